@@ -1,0 +1,69 @@
+// The four user settings and their file, Vigilato.ini beside the executable (section Geral).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace vigilato {
+
+inline constexpr const char* kTipoEnvioCombustivel = "Combustivel";
+inline constexpr const char* kTipoEnvioItem = "Item";
+inline constexpr const char* kTipoEnvioCombustivelEItem = "Combustivel e Item";
+inline constexpr const char* kTipoEnvioSubGrupos = "SubGrupos Selecionados";
+
+// One consistent set of the four values.
+struct SettingsValues {
+  std::string AliasOrv = "VARADE3";
+  std::string HostClone;
+  std::string TipoEnvio = kTipoEnvioCombustivel;
+  std::string SubGrupos;
+
+  friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
+};
+
+class TSettings {
+ public:
+  // The configuration dialog, supplied by the desktop layer: it edits the settings and returns true when
+  // the user confirmed (the values then already hold the dialog's choices and have been saved).
+  using EditDialog = std::function<bool(TSettings&)>;
+
+  // Create: loads the file; when it does not exist yet, loads the defaults and runs the dialog.
+  explicit TSettings(std::filesystem::path settings_file_name = DefaultFileName(),
+                     EditDialog edit_dialog = {});
+
+  // The settings file beside the executable.
+  static std::filesystem::path DefaultFileName();
+
+  void LoadParams();
+  // Throws IniWriteError "Unable to write to <file>" when the file cannot be written.
+  void SaveParams();
+  // Runs the dialog; false when there is none or the user cancelled.
+  bool EditParams();
+  void SetEditDialog(EditDialog edit_dialog);
+
+  // Every accessor takes the lock, so a reader on the worker never sees a half-replaced value; Values()
+  // gives the four of them as one consistent set.
+  SettingsValues Values() const;
+  void SetValues(const SettingsValues& values);
+
+  std::string AliasOrv() const;
+  std::string HostClone() const;
+  std::string TipoEnvio() const;
+  std::string SubGrupos() const;
+  void SetAliasOrv(std::string value);
+  void SetHostClone(std::string value);
+  void SetTipoEnvio(std::string value);
+  void SetSubGrupos(std::string value);
+
+  const std::filesystem::path& SettingsFileName() const { return FSettingsFileName; }
+
+ private:
+  mutable std::mutex lock_;
+  SettingsValues values_;
+  std::filesystem::path FSettingsFileName;
+  EditDialog edit_dialog_;
+};
+
+}  // namespace vigilato
