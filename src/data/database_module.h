@@ -1,0 +1,55 @@
+// The database module: the program's one connection to the station database, with its reading
+// transaction (TransPesquisa) and its writing transaction (TransAlteracao).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/fb_query.h"
+
+namespace vigilato {
+
+class TDM {
+ public:
+  // `alias_file` is the shared alias file (Cortessa.ini in the Windows folder by default).
+  explicit TDM(std::filesystem::path alias_file = {});
+  ~TDM();  // closes the connection, committing active transactions
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  // (Re)connects to the alias's database. A missing alias shows the alias error and the warning
+  // "O Alias não está configurado." and leaves the connection as it was; a failed open raises
+  // DatabaseError and leaves the connection closed.
+  void ConectaBD(const std::string& alias);
+  bool Connected() const;  // DBOrv's connected state
+  void Disconnect();       // closes, committing active transactions
+
+  std::unique_ptr<FbQuery> NewQuery();           // on TransPesquisa
+  std::unique_ptr<FbQuery> NewQueryAlteracao();  // on TransAlteracao
+
+  void IniciaTransacaoAlteracao();
+  void ConfirmaTransacao();
+  void AtualizaTransacaoPesquisa();
+  bool TransAlteracaoActive() const;
+  bool TransPesquisaActive() const;
+
+  // Appends the station's host names; never raises.
+  void ObtemListaHosts(std::vector<std::string>& lista);
+  // Empty text when the parameter has no row; database errors raise DatabaseError.
+  std::string ObtemValorParametroSistema(int cod_parametro);
+  std::string ObtemValorParametroHost(int cod_parametro, const std::string& nom_host);
+
+  // Calls into the database made through this module (opens, executes, commits), for tests that prove
+  // a paused worker leaves the database alone.
+  std::uint64_t DatabaseCallCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vigilato
