@@ -73,4 +73,3 @@ void AppendDailyLogLine(std::string_view stem, std::string_view text) {
 void GravaLog(std::string_view text) { AppendDailyLogLine(kMonitorLogStem, text); }
 
 }  // namespace vigilato
-

@@ -79,14 +79,14 @@ void TSettings::SetValues(const SettingsValues& values) {
   values_ = values;
 }
 
-#define VIGILATO_SETTINGS_PROPERTY(Name)                \
-  std::string TSettings::Name() const {                 \
-    const std::lock_guard guard(lock_);                 \
-    return values_.Name;                                \
-  }                                                     \
-  void TSettings::Set##Name(std::string value) {        \
-    const std::lock_guard guard(lock_);                 \
-    values_.Name = std::move(value);                    \
+#define VIGILATO_SETTINGS_PROPERTY(Name)         \
+  std::string TSettings::Name() const {          \
+    const std::lock_guard guard(lock_);          \
+    return values_.Name;                         \
+  }                                              \
+  void TSettings::Set##Name(std::string value) { \
+    const std::lock_guard guard(lock_);          \
+    values_.Name = std::move(value);             \
   }
 
 VIGILATO_SETTINGS_PROPERTY(AliasOrv)

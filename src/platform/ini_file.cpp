@@ -48,7 +48,8 @@ IniLine ParseLine(std::string_view raw) {
   if (text.front() == '[') {
     const auto close = text.find(']');
     line.kind = IniLine::Kind::kSection;
-    line.name = TrimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    line.name =
+        TrimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return line;
   }
   const auto equals = text.find('=');
@@ -86,7 +87,8 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
 
 std::string SingleLine(std::string_view value) {
   std::string out(value);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return out;
 }
 
@@ -163,9 +165,8 @@ std::vector<std::string> IniFile::SectionNames() const {
   for (const auto& raw : ReadLines(path_)) {
     const IniLine line = ParseLine(raw);
     if (line.kind != IniLine::Kind::kSection) continue;
-    const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& known) {
-      return SameName(known, line.name);
-    });
+    const bool seen = std::any_of(names.begin(), names.end(),
+                                  [&](const std::string& known) { return SameName(known, line.name); });
     if (!seen) names.push_back(line.name);
   }
   for (auto& name : names) name = Cp1252ToUtf8(name);
