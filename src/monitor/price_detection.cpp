@@ -1,0 +1,173 @@
+#include "monitor/price_detection.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "data/fb_query.h"
+#include "platform/local_time.h"
+
+namespace vigilato {
+namespace {
+
+constexpr const char* kSqlCombustiveis =
+    "select ti.cod_barra, (select first 1 tb.cod_bico from tab_bico tb where (tb.cod_barra = ti.cod_barra) "
+    "and (tb.ind_desativado = 'N')) as cod_bico from tab_item ti where ti.ind_combustivel = 'S'";
+constexpr const char* kSqlItens =
+    "select ti.cod_barra, ti.val_preco_a, ti.val_preco_b, ti.val_preco_c, ti.val_preco_d, ti.val_preco_e "
+    "from tab_item ti";
+constexpr const char* kSqlPrecoPadrao =
+    "SELECT * FROM SP_OBTEM_PRECO_PADRAO(:CODCLIENTE, :CODBARRA, :CODBICO, :NOMHOST, :CODFORMAPAGTO, :DATA)";
+constexpr const char* kSqlUltimoPreco =
+    "select * from tab_monitoramento_preco tmp where tmp.cod_barra = :cod_barra and tmp.ind_app = 'AX'";
+constexpr const char* kSqlInsere =
+    "INSERT INTO TAB_MONITORAMENTO_PRECO (COD_BARRA, IND_APP, IND_NOTIFICADO, IND_ITEM_NOVO, "
+    "VAL_ULTIMO_PRECO, DTA_ALTERACAO) VALUES (:COD_BARRA, :IND_APP, :IND_NOTIFICADO, :IND_ITEM_NOVO, "
+    ":VAL_ULTIMO_PRECO, :DTA_ALTERACAO);";
+constexpr const char* kSqlAtualiza =
+    "UPDATE TAB_MONITORAMENTO_PRECO SET IND_NOTIFICADO = :IND_NOTIFICADO, IND_ITEM_NOVO = :IND_ITEM_NOVO, "
+    "VAL_ULTIMO_PRECO = :VAL_ULTIMO_PRECO, DTA_ALTERACAO = :DTA_ALTERACAO WHERE (COD_BARRA = :COD_BARRA) "
+    "AND (IND_APP = :IND_APP)";
+
+bool ExaminaCombustiveisPara(const std::string& tipo_envio) {
+  return tipo_envio == kTipoEnvioCombustivel || tipo_envio == kTipoEnvioCombustivelEItem;
+}
+
+bool ExaminaItensPara(const std::string& tipo_envio) {
+  return tipo_envio == kTipoEnvioItem || tipo_envio == kTipoEnvioCombustivelEItem ||
+         tipo_envio == kTipoEnvioSubGrupos;
+}
+
+std::string NomeParametroSubGrupo(std::size_t index) { return "SUBGRUPO_" + std::to_string(index); }
+
+// The subgroup filter: one comparison per piece of the list, each name bound as a parameter so that no
+// name can change the statement. Pieces are neither trimmed nor dropped when empty.
+std::string FiltroSubGrupos(const std::vector<std::string>& subgrupos) {
+  std::string filtro = "\nwhere ";
+  for (std::size_t i = 0; i < subgrupos.size(); ++i) {
+    if (i > 0) filtro += "\nor ";
+    filtro += "\nDES_SUBGRUPO_ITEM = :" + NomeParametroSubGrupo(i) + " ";
+  }
+  return filtro;
+}
+
+}  // namespace
+
+std::string ZeroPriceMessage(const std::string& cod_barra) {
+  return "Preço padrão atual do item: " + cod_barra + "é igual a zero";
+}
+
+PriceDetectionPass::PriceDetectionPass(TDM& dm, PriceLookupInputs inputs)
+    : dm_(dm), inputs_(std::move(inputs)) {}
+
+PriceDetectionPass::~PriceDetectionPass() = default;
+
+void PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& sub_grupos) {
+  dm_.AtualizaTransacaoPesquisa();  // a fresh snapshot for this pass
+  preco_padrao_ = dm_.NewQuery();
+  preco_padrao_->SetSql(kSqlPrecoPadrao);
+  ultimo_preco_ = dm_.NewQuery();
+  ultimo_preco_->SetSql(kSqlUltimoPreco);
+  insere_ = dm_.NewQueryAlteracao();
+  insere_->SetSql(kSqlInsere);
+  atualiza_ = dm_.NewQueryAlteracao();
+  atualiza_->SetSql(kSqlAtualiza);
+
+  const std::unique_ptr<FbQuery> query = dm_.NewQuery();
+  if (ExaminaCombustiveisPara(tipo_envio)) ExaminaCombustiveis(*query);
+  if (ExaminaItensPara(tipo_envio)) ExaminaItens(*query, tipo_envio, sub_grupos);
+  dm_.ConfirmaTransacao();
+
+  if (primeiro_sem_preco_) throw std::runtime_error(ZeroPriceMessage(*primeiro_sem_preco_));
+}
+
+void PriceDetectionPass::ExaminaCombustiveis(FbQuery& query) {
+  query.SetSql(kSqlCombustiveis);
+  query.Open();
+  for (; !query.Eof(); query.Next()) {
+    VerificaPreco(query.FieldText("cod_barra"), query.FieldInt("cod_bico"));
+  }
+}
+
+void PriceDetectionPass::ExaminaItens(FbQuery& query, const std::string& tipo_envio,
+                                      const std::string& sub_grupos) {
+  query.Close();
+  std::string sql = kSqlItens;
+  std::vector<std::string> subgrupos;
+  if (tipo_envio == kTipoEnvioSubGrupos && !TrimSpaces(sub_grupos).empty()) {
+    subgrupos = SeparaTexto(sub_grupos, ";");
+    sql += FiltroSubGrupos(subgrupos);
+  }
+  query.SetSql(sql);
+  for (std::size_t i = 0; i < subgrupos.size(); ++i) query.SetText(NomeParametroSubGrupo(i), subgrupos[i]);
+  query.Open();
+  for (; !query.Eof(); query.Next()) VerificaPreco(query.FieldText("cod_barra"), 0);
+}
+
+void PriceDetectionPass::VerificaPreco(const std::string& cod_barra, std::int32_t cod_bico) {
+  const Money preco = ObtemPrecoPadrao(cod_barra, cod_bico);
+  if (preco.IsZero()) {
+    // Many shop items have no price; they must not keep the items after them from being examined.
+    if (!primeiro_sem_preco_) primeiro_sem_preco_ = cod_barra;
+    return;
+  }
+  if (inseridos_.count(cod_barra) > 0) return;  // recorded earlier in this pass
+  const LastPrice ultimo = ObtemUltimoPreco(cod_barra);
+  if (ultimo.price.IsZero()) {
+    // A row holding 0 or NULL counts as no row, but inserting beside it would break the table's key.
+    GravaMonitoramento(ultimo.row_exists ? *atualiza_ : *insere_, cod_barra, preco, true);
+    inseridos_.insert(cod_barra);
+  } else if (preco != ultimo.price) {
+    GravaMonitoramento(*atualiza_, cod_barra, preco, false);
+  }
+}
+
+Money PriceDetectionPass::ObtemPrecoPadrao(const std::string& cod_barra, std::int32_t cod_bico) {
+  FbQuery& query = *preco_padrao_;
+  query.Close();
+  query.SetInt("CODCLIENTE", inputs_.cod_consumidor_padrao);
+  if (cod_bico > 0) {
+    query.SetInt("CODBICO", cod_bico);
+  } else {
+    query.SetNull("CODBICO");
+  }
+  query.SetInt("CODFORMAPAGTO", inputs_.cod_forma_pagto_padrao);
+  query.SetText("CODBARRA", cod_barra);
+  query.SetText("NOMHOST", inputs_.nom_host_trabalho);
+  query.SetDate("DATA", LocalNow());
+  query.Open();
+  const Money preco = query.Eof() ? Money{} : query.FieldMoney("PRECOPADRAO");
+  query.Close();
+  return preco;
+}
+
+PriceDetectionPass::LastPrice PriceDetectionPass::ObtemUltimoPreco(const std::string& cod_barra) {
+  FbQuery& query = *ultimo_preco_;
+  query.Close();
+  query.SetText("cod_barra", cod_barra);
+  query.Open();
+  LastPrice ultimo;
+  if (!query.Eof()) {
+    ultimo.row_exists = true;
+    ultimo.price = query.FieldMoney("VAL_ULTIMO_PRECO");
+  }
+  query.Close();
+  return ultimo;
+}
+
+void PriceDetectionPass::GravaMonitoramento(FbQuery& statement, const std::string& cod_barra, Money preco,
+                                            bool item_novo) {
+  statement.SetText("COD_BARRA", cod_barra);
+  statement.SetText("IND_APP", "AX");
+  statement.SetText("IND_ITEM_NOVO", item_novo ? "S" : "N");
+  statement.SetMoney("VAL_ULTIMO_PRECO", preco);
+  statement.SetDate("DTA_ALTERACAO", LocalNow());
+  statement.SetText("IND_NOTIFICADO", "N");
+  dm_.IniciaTransacaoAlteracao();
+  statement.ExecSQL();
+  dm_.ConfirmaTransacao();
+}
+
+}  // namespace vigilato

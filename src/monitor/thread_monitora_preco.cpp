@@ -1,0 +1,229 @@
+#include "monitor/thread_monitora_preco.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/daily_log.h"
+#include "common/text.h"
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "monitor/price_detection.h"
+#include "publish/publishing_step.h"
+
+namespace vigilato {
+namespace {
+
+// Product identifier of the retail installation, whose default codes live in other parameters.
+constexpr const char* kProdutoVarejo = "VAVEZEZIV3";
+
+constexpr int kParametroProduto = 5;
+constexpr int kParametroConsumidorPadrao = 1025;
+constexpr int kParametroFormaPagtoPadrao = 1026;
+constexpr int kParametroConsumidorPadraoVarejo = 2025;
+constexpr int kParametroFormaPagtoPadraoVarejo = 2026;
+constexpr int kParametroTipoPrecoPadrao = 10017;
+constexpr int kParametroTokenIntegracao = 20005;
+constexpr int kParametroCodigoEmpresa = 20006;
+
+}  // namespace
+
+TThreadMonitoraPreco::TThreadMonitoraPreco(TDM& dm, TSettings& settings)
+    : dm_(dm), settings_(settings), thread_([this] { Execute(); }) {}
+
+TThreadMonitoraPreco::~TThreadMonitoraPreco() { Stop(); }
+
+void TThreadMonitoraPreco::DMConectar() {
+  const SettingsValues settings = settings_.Values();
+  dm_.ConectaBD(settings.AliasOrv);
+  SetNomHostTrabalho(settings.HostClone);
+  const std::string host = NomHostTrabalho();
+
+  const std::string orv = dm_.ObtemValorParametroSistema(kParametroProduto);
+  {
+    const std::lock_guard guard(fields_lock_);
+    pOrv = orv;
+  }
+  // Only the letters a to z are upper-cased and nothing is trimmed: " vavezeziv3" is another product.
+  const bool varejo = UpperCaseAscii(orv) == kProdutoVarejo;
+  const int consumidor = ToIntOrZero(
+      dm_.ObtemValorParametroSistema(varejo ? kParametroConsumidorPadraoVarejo : kParametroConsumidorPadrao));
+  {
+    const std::lock_guard guard(fields_lock_);
+    pCodConsumidorPadrao = consumidor;
+  }
+  const int forma_pagto = ToIntOrZero(
+      dm_.ObtemValorParametroSistema(varejo ? kParametroFormaPagtoPadraoVarejo : kParametroFormaPagtoPadrao));
+  {
+    const std::lock_guard guard(fields_lock_);
+    pCodFormaPagtoPadrao = forma_pagto;
+  }
+  // Other products keep the price type of an earlier load.
+  if (varejo) SetTipoPrecoPadrao(dm_.ObtemValorParametroHost(kParametroTipoPrecoPadrao, host));
+  SetTokenIntegracaoAbastix(dm_.ObtemValorParametroHost(kParametroTokenIntegracao, host));
+  SetcodigoEmpresaAbastix(dm_.ObtemValorParametroHost(kParametroCodigoEmpresa, host));
+}
+
+void TThreadMonitoraPreco::MonitorarPrecos() {
+  if (!dm_.Connected()) DMConectar();
+  PriceLookupInputs inputs;
+  {
+    const std::lock_guard guard(fields_lock_);
+    inputs.cod_consumidor_padrao = pCodConsumidorPadrao;
+    inputs.cod_forma_pagto_padrao = pCodFormaPagtoPadrao;
+    inputs.nom_host_trabalho = pNomHostTrabalho;
+  }
+  const SettingsValues settings = settings_.Values();
+  PriceDetectionPass(dm_, std::move(inputs)).Run(settings.TipoEnvio, settings.SubGrupos);
+}
+
+void TThreadMonitoraPreco::EnviaAtualizacoes() {
+  if (!dm_.Connected()) DMConectar();
+  PublishingInputs inputs;
+  {
+    const std::lock_guard guard(fields_lock_);
+    inputs.nom_host_trabalho = pNomHostTrabalho;
+    inputs.token_integracao = pTokenIntegracaoAbastix;
+    inputs.codigo_empresa = pcodigoEmpresaAbastix;
+  }
+  inputs.tipo_envio = settings_.TipoEnvio();
+  PublicaAlteracoesPendentes(dm_, inputs);
+}
+
+void TThreadMonitoraPreco::Execute() {
+  while (gate_.Pass()) {
+    if (!Active()) break;
+    const bool monitorar_failed =
+        RunStep(Step::MonitorarPrecos, &TThreadMonitoraPreco::MonitorarPrecos, "Erro MonitorarPrecos: ");
+    if (!gate_.Pass()) break;
+    const bool envia_failed = RunStep(Step::EnviaAtualizacoes, &TThreadMonitoraPreco::EnviaAtualizacoes,
+                                      "Erro EnviaAtualizacoes: ");
+    CycleReport report{monitorar_failed, envia_failed, WaitAfterCycle(monitorar_failed || envia_failed)};
+    {
+      const std::lock_guard guard(observers_lock_);
+      if (cycle_observer_) cycle_observer_(report);
+    }
+    gate_.SleepFor(report.next_wait, [this] { return !Active(); });
+  }
+  finished_ = true;
+  gate_.Wake();
+}
+
+bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)(), const char* log_prefix) {
+  {
+    const std::lock_guard guard(observers_lock_);
+    if (step_observer_) step_observer_(step);
+  }
+  try {
+    (this->*body)();
+    return false;
+  } catch (const std::exception& error) {
+    GravaLog(std::string(log_prefix) + error.what());
+  } catch (...) {
+    GravaLog(std::string(log_prefix) + "erro desconhecido");
+  }
+  return true;
+}
+
+std::chrono::milliseconds TThreadMonitoraPreco::WaitAfterCycle(bool failed) {
+  const std::chrono::milliseconds interval{IntervalodeCiclo()};
+  const std::chrono::milliseconds backoff = backoff_.AfterCycle(failed);
+  return std::max(interval, backoff);
+}
+
+void TThreadMonitoraPreco::Pause() { gate_.RequestPause(); }
+void TThreadMonitoraPreco::Resume() { gate_.Resume(); }
+bool TThreadMonitoraPreco::IsPaused() const { return gate_.IsPaused(); }
+
+bool TThreadMonitoraPreco::WaitUntilPaused(std::chrono::milliseconds timeout) const {
+  return gate_.WaitUntilPaused(timeout);
+}
+
+void TThreadMonitoraPreco::SetPausedCallback(PausedCallback callback) {
+  gate_.SetPausedCallback(std::move(callback));
+}
+
+void TThreadMonitoraPreco::Stop() {
+  gate_.RequestStop();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool TThreadMonitoraPreco::Finished() const { return finished_; }
+
+void TThreadMonitoraPreco::SetStepObserver(StepObserver observer) {
+  const std::lock_guard guard(observers_lock_);
+  step_observer_ = std::move(observer);
+}
+
+void TThreadMonitoraPreco::SetCycleObserver(CycleObserver observer) {
+  const std::lock_guard guard(observers_lock_);
+  cycle_observer_ = std::move(observer);
+}
+
+bool TThreadMonitoraPreco::Active() const { return pActive; }
+
+void TThreadMonitoraPreco::SetActive(bool active) {
+  pActive = active;
+  gate_.Wake();  // a worker waiting after a cycle looks at Active again
+}
+
+std::int32_t TThreadMonitoraPreco::IntervalodeCiclo() const { return pIntervalodeCiclo; }
+void TThreadMonitoraPreco::SetIntervalodeCiclo(std::int32_t milliseconds) {
+  pIntervalodeCiclo = milliseconds;
+}
+
+std::string TThreadMonitoraPreco::NomHostTrabalho() const {
+  const std::lock_guard guard(fields_lock_);
+  return pNomHostTrabalho;
+}
+
+void TThreadMonitoraPreco::SetNomHostTrabalho(std::string host) {
+  const std::lock_guard guard(fields_lock_);
+  pNomHostTrabalho = std::move(host);
+}
+
+std::string TThreadMonitoraPreco::TipoPrecoPadrao() const {
+  const std::lock_guard guard(fields_lock_);
+  return pTipoPrecoPadrao;
+}
+
+void TThreadMonitoraPreco::SetTipoPrecoPadrao(std::string letter) {
+  const std::lock_guard guard(fields_lock_);
+  pTipoPrecoPadrao = std::move(letter);
+}
+
+std::string TThreadMonitoraPreco::TokenIntegracaoAbastix() const {
+  const std::lock_guard guard(fields_lock_);
+  return pTokenIntegracaoAbastix;
+}
+
+void TThreadMonitoraPreco::SetTokenIntegracaoAbastix(std::string token) {
+  const std::lock_guard guard(fields_lock_);
+  pTokenIntegracaoAbastix = std::move(token);
+}
+
+std::string TThreadMonitoraPreco::codigoEmpresaAbastix() const {
+  const std::lock_guard guard(fields_lock_);
+  return pcodigoEmpresaAbastix;
+}
+
+void TThreadMonitoraPreco::SetcodigoEmpresaAbastix(std::string code) {
+  const std::lock_guard guard(fields_lock_);
+  pcodigoEmpresaAbastix = std::move(code);
+}
+
+std::int32_t TThreadMonitoraPreco::CodConsumidorPadrao() const {
+  const std::lock_guard guard(fields_lock_);
+  return pCodConsumidorPadrao;
+}
+
+std::int32_t TThreadMonitoraPreco::CodFormaPagtoPadrao() const {
+  const std::lock_guard guard(fields_lock_);
+  return pCodFormaPagtoPadrao;
+}
+
+std::string TThreadMonitoraPreco::Orv() const {
+  const std::lock_guard guard(fields_lock_);
+  return pOrv;
+}
+
+}  // namespace vigilato

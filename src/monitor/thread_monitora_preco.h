@@ -1,0 +1,121 @@
+// The monitoring worker: its own thread runs the cycle (detection pass, then publishing), and it holds
+// the per-station values both steps need, loaded from the station database by DMConectar.
+//
+// The worker is created paused. The user interface pauses and resumes it; a pause takes effect only at
+// a safe point (before a cycle or between the two steps), where the worker holds no lock and is inside
+// no database operation. While paused it touches neither the database module nor the settings, so the
+// interface may use both then. The worker must be stopped (Stop or destruction) before the database
+// module and the settings it was given are destroyed.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "monitor/failure_backoff.h"
+#include "monitor/pause_gate.h"
+
+namespace vigilato {
+
+class TDM;
+class TSettings;
+
+class TThreadMonitoraPreco {
+ public:
+  enum class Step { MonitorarPrecos, EnviaAtualizacoes };
+
+  // How one cycle ended; `next_wait` is the wait before the next cycle.
+  struct CycleReport {
+    bool monitorar_precos_failed = false;
+    bool envia_atualizacoes_failed = false;
+    std::chrono::milliseconds next_wait{0};
+  };
+
+  using PausedCallback = PauseGate::PausedCallback;
+  using StepObserver = std::function<void(Step)>;
+  using CycleObserver = std::function<void(const CycleReport&)>;
+
+  TThreadMonitoraPreco(TDM& dm, TSettings& settings);
+  ~TThreadMonitoraPreco();  // stops and joins the thread
+  TThreadMonitoraPreco(const TThreadMonitoraPreco&) = delete;
+  TThreadMonitoraPreco& operator=(const TThreadMonitoraPreco&) = delete;
+
+  // Connects the database module with the settings' alias and loads the parameter-derived values.
+  // Errors propagate; values loaded before the error keep their new contents.
+  void DMConectar();
+
+  // The two steps of a cycle. The cycle calls them on the worker thread; anyone else may call them only
+  // while the worker is paused.
+  void MonitorarPrecos();
+  void EnviaAtualizacoes();
+
+  // Pause and resume at the safe points.
+  void Pause();
+  void Resume();
+  bool IsPaused() const;
+  bool WaitUntilPaused(std::chrono::milliseconds timeout) const;
+  // Reports "paused" (true) and "running" (false) from the worker thread.
+  void SetPausedCallback(PausedCallback callback);
+
+  // Ends the thread at its next safe point and waits for it. A running step is finished first.
+  void Stop();
+  // True when the thread body has returned (Active found false, or stopped).
+  bool Finished() const;
+
+  // Test and diagnostics hooks, called on the worker thread: before each step, after each cycle.
+  void SetStepObserver(StepObserver observer);
+  void SetCycleObserver(CycleObserver observer);
+
+  // The cycle goes on while Active is true; it is tested before every cycle.
+  bool Active() const;
+  void SetActive(bool active);
+  std::int32_t IntervalodeCiclo() const;
+  void SetIntervalodeCiclo(std::int32_t milliseconds);
+  std::string NomHostTrabalho() const;
+  void SetNomHostTrabalho(std::string host);
+  std::string TipoPrecoPadrao() const;
+  void SetTipoPrecoPadrao(std::string letter);
+  std::string TokenIntegracaoAbastix() const;
+  void SetTokenIntegracaoAbastix(std::string token);
+  std::string codigoEmpresaAbastix() const;
+  void SetcodigoEmpresaAbastix(std::string code);
+  // Values without a property in the original class, readable for diagnostics and tests.
+  std::int32_t CodConsumidorPadrao() const;
+  std::int32_t CodFormaPagtoPadrao() const;
+  std::string Orv() const;
+
+ private:
+  void Execute();
+  // Runs one step, logging its error with `log_prefix`; true when it raised.
+  bool RunStep(Step step, void (TThreadMonitoraPreco::*body)(), const char* log_prefix);
+  std::chrono::milliseconds WaitAfterCycle(bool failed);
+
+  TDM& dm_;
+  TSettings& settings_;
+
+  // Written by DMConectar and the configuration dialog, read by both steps.
+  mutable std::mutex fields_lock_;
+  std::int32_t pCodConsumidorPadrao = 0;
+  std::int32_t pCodFormaPagtoPadrao = 0;
+  std::string pNomHostTrabalho;
+  std::string pcodigoEmpresaAbastix;
+  std::string pTokenIntegracaoAbastix;
+  std::string pOrv;
+  std::string pTipoPrecoPadrao;
+  std::atomic<std::int32_t> pIntervalodeCiclo{0};
+  std::atomic<bool> pActive{false};
+
+  PauseGate gate_;
+  FailureBackoff backoff_;
+  std::mutex observers_lock_;
+  StepObserver step_observer_;
+  CycleObserver cycle_observer_;
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+}  // namespace vigilato

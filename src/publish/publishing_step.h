@@ -1,0 +1,26 @@
+// The publishing step: sends a batch of pending rows of TAB_MONITORAMENTO_PRECO to the price service in
+// one product list and marks them as notified when the service took them.
+#pragma once
+
+#include <string>
+
+namespace vigilato {
+
+class TDM;
+
+// The worker's values the step needs.
+struct PublishingInputs {
+  std::string tipo_envio;
+  std::string nom_host_trabalho;
+  std::string token_integracao;
+  std::string codigo_empresa;
+};
+
+// One run: up to ten pending fuel rows (for the kinds of sending that include fuels) and up to ten
+// pending rows of any item, of this service's application only, in one request. On success every row
+// of the item selection that still holds the value sent and is still pending is marked as notified;
+// a row changed meanwhile stays pending and goes out in a later run. Every failure raises; nothing is
+// marked then.
+void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs);
+
+}  // namespace vigilato
