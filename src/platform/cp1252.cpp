@@ -65,6 +65,9 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     cp = (cp << 6) | (next & 0x3F);
     ++pos;
   }
+  // Overlong forms would let a sequence pass for a plain ASCII character such as a quote or a bracket.
+  constexpr char32_t kShortestOfLength[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortestOfLength[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0xFFFD;
   return cp;
 }
 

@@ -34,7 +34,25 @@ std::string_view Unquote(std::string_view text) {
   return text;
 }
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Upper case of a Windows-1252 byte, accented letters included, as the Windows functions compare names.
+char FoldCase(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) {
+    return static_cast<char>(byte - 0x20);
+  }
+  switch (byte) {
+    case 0x9A:
+      return '\x8A';  // š
+    case 0x9C:
+      return '\x8C';  // œ
+    case 0x9E:
+      return '\x8E';  // ž
+    case 0xFF:
+      return '\x9F';  // ÿ
+    default:
+      return c;
+  }
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -74,10 +92,17 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
+// Nothing when the file is missing or cannot be read (a folder in its place included).
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the stream library reports some read errors by throwing
+  }
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
@@ -174,7 +199,12 @@ std::vector<std::string> IniFile::SectionNames() const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::vector<std::string> lines = ReadLines(path_);
+  // A file that exists but cannot be read must not be replaced by one holding only this key.
+  const auto bytes = ReadFileBytes(path_);
+  std::error_code ignored;
+  if (!bytes && std::filesystem::exists(path_, ignored))
+    throw IniWriteError("Unable to write to " + path_.string());
+  std::vector<std::string> lines = bytes ? SplitLines(*bytes) : std::vector<std::string>{};
   const std::string section_bytes = Utf8ToCp1252(SingleLine(section));
   const std::string key_bytes = Utf8ToCp1252(SingleLine(key));
   const std::string new_line = key_bytes + "=" + Utf8ToCp1252(SingleLine(value));
