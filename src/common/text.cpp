@@ -43,7 +43,11 @@ std::string TrimSpaces(std::string_view text) {
 int ToIntOrZero(std::string_view text) {
   std::int32_t value = 0;
   std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  // from_chars takes no plus sign; after one, a minus sign would make "+-3" pass as -3.
+  if (!digits.empty() && digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits.front() == '-') return 0;
+  }
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return 0;
   return value;
