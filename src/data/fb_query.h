@@ -51,12 +51,16 @@ class FbQuery {
   // Runs a statement that returns no rows.
   void ExecSQL();
 
-  // Fields of the current row by name, without regard to case. NULL reads as empty text or 0. An
-  // unknown name raises DatabaseError.
+  // Fields of the current row by name, without regard to case. NULL reads as empty text or 0, and so
+  // does every field while the query stands on no row (Eof). An unknown name raises DatabaseError.
   std::string FieldText(std::string_view name) const;
   std::int32_t FieldInt(std::string_view name) const;
-  Money FieldMoney(std::string_view name) const;  // a double is rounded to the nearest ten-thousandth
+  Money FieldMoney(std::string_view name) const;         // a double is rounded to the nearest ten-thousandth
+  LocalDateTime FieldDate(std::string_view name) const;  // a DATE of dialect 1 carries a time of day
   bool FieldIsNull(std::string_view name) const;
+  // The columns of the prepared selection, by position.
+  std::size_t FieldCount() const;
+  std::string FieldName(std::size_t index) const;
 
  private:
   struct Impl;

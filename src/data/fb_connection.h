@@ -1,0 +1,88 @@
+// An attachment to a Firebird database: the database name and login last given, opened on demand.
+// Texts cross it in Windows-1252 (the station databases' character set) and are UTF-8 on our side.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vigilato {
+
+class FbTransaction;
+
+// Something holding server objects of the attachment (prepared statements, cursors) that must let go
+// of them before the attachment closes.
+class FbAttachmentUser {
+ public:
+  virtual void ReleaseServerObjects() = 0;
+
+ protected:
+  ~FbAttachmentUser() = default;
+};
+
+// How a new database is made.
+struct FbCreateOptions {
+  int page_size = 8192;
+  int dialect = 1;
+  std::string character_set = "WIN1252";
+  bool forced_writes = true;  // off: faster, for demo and test databases
+};
+
+class FbConnection {
+ public:
+  FbConnection();
+  ~FbConnection();  // closes, committing active transactions; errors are dropped here
+  FbConnection(const FbConnection&) = delete;
+  FbConnection& operator=(const FbConnection&) = delete;
+
+  // A file path opens the database in-process (embedded engine); "host:path" or "host/port:path" goes
+  // through a server. The new values are used at the next open.
+  void SetDatabaseName(std::string name);
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetLogin(std::string user, std::string password);
+
+  void Open();  // does nothing when open
+  // Creates the database under the name and login given and stays attached to it.
+  void Create(const FbCreateOptions& options);
+  // Commits the active transactions and detaches; does nothing when closed. When a commit fails the
+  // attachment is closed all the same and the commit's error is raised afterwards.
+  void Close();
+  bool Connected() const { return attachment_ != nullptr; }
+  // The SQL dialect of the open database; statements are prepared in it.
+  unsigned Dialect() const { return dialect_; }
+
+  // Runs a statement text as it is, without parameters (e.g. DDL whose body uses ":variable").
+  void ExecuteImmediate(FbTransaction& transaction, std::string_view sql);
+
+  // The attachment, opened on demand.
+  Firebird::IAttachment* Attachment();
+
+  // Every call into the database through this connection (attach, detach, start, commit, prepare,
+  // execute, open, fetch).
+  void CountCall() { call_count_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t CallCount() const { return call_count_.load(std::memory_order_relaxed); }
+
+  void AddUser(FbAttachmentUser* user);
+  void RemoveUser(FbAttachmentUser* user);
+  void AddTransaction(FbTransaction* transaction);
+  void RemoveTransaction(FbTransaction* transaction);
+
+ private:
+  std::vector<unsigned char> ConnectionParameters(const FbCreateOptions* create) const;
+  void ReadDialect();
+
+  std::string database_name_;
+  std::string user_;
+  std::string password_;
+  Firebird::IAttachment* attachment_ = nullptr;
+  unsigned dialect_ = 3;
+  std::atomic<std::uint64_t> call_count_{0};
+  std::vector<FbAttachmentUser*> users_;
+  std::vector<FbTransaction*> transactions_;
+};
+
+}  // namespace vigilato

@@ -1,0 +1,124 @@
+#include "data/fb_input_message.h"
+
+#include <cstring>
+
+#include "data/fb_status.h"
+
+namespace vigilato {
+namespace {
+
+constexpr unsigned kWin1252CharacterSetId = 53;
+constexpr unsigned kTextCapacityStep = 64;  // text slots grow in steps so similar values share a layout
+
+unsigned TextCapacity(std::size_t length) {
+  const auto needed = static_cast<unsigned>(length == 0 ? 1 : length);
+  return (needed + kTextCapacityStep - 1) / kTextCapacityStep * kTextCapacityStep;
+}
+
+template <typename T>
+void Store(unsigned char* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+}  // namespace
+
+FbInputMessage::~FbInputMessage() { Reset(); }
+
+void FbInputMessage::Reset() {
+  if (metadata_ != nullptr) metadata_->release();
+  metadata_ = nullptr;
+  slots_.clear();
+  buffer_.clear();
+}
+
+FbInputMessage::Slot FbInputMessage::SlotFor(const FbParameterValue* value,
+                                             Firebird::IMessageMetadata* statement_input, unsigned index) {
+  using Kind = FbParameterValue::Kind;
+  const Kind kind = value == nullptr ? Kind::kNull : value->kind;
+  switch (kind) {
+    case Kind::kInt:
+      return {SQL_LONG, 4, 0, 0};
+    case Kind::kText:
+      return {SQL_VARYING, TextCapacity(value->text.size()), 0, kWin1252CharacterSetId};
+    case Kind::kMoney:
+      return {SQL_INT64, 8, -4, 0};
+    case Kind::kDate:
+      return {SQL_TIMESTAMP, 8, 0, 0};
+    case Kind::kNull:
+      break;
+  }
+  // NULL travels in the statement's own type.
+  FbStatus status;
+  Slot slot{statement_input->getType(status.get(), index) & ~1u,
+            statement_input->getLength(status.get(), index), statement_input->getScale(status.get(), index),
+            statement_input->getCharSet(status.get(), index)};
+  status.Check();
+  return slot;
+}
+
+void FbInputMessage::Build(Firebird::IMessageMetadata* statement_input, const std::vector<Slot>& slots) {
+  Reset();
+  FbStatus status;
+  Firebird::IMetadataBuilder* builder = statement_input->getBuilder(status.get());
+  status.Check();
+  for (unsigned i = 0; i < slots.size(); ++i) {
+    builder->setType(status.get(), i, slots[i].type);
+    builder->setLength(status.get(), i, slots[i].length);
+    builder->setScale(status.get(), i, slots[i].scale);
+    builder->setSubType(status.get(), i, 0);
+    builder->setCharSet(status.get(), i, slots[i].character_set);
+  }
+  Firebird::IMessageMetadata* metadata = builder->getMetadata(status.get());
+  builder->release();
+  status.Check();
+  const unsigned length = metadata->getMessageLength(status.get());
+  status.Check();
+  metadata_ = metadata;
+  slots_ = slots;
+  buffer_.assign(length, 0);
+}
+
+void FbInputMessage::Fill(Firebird::IMessageMetadata* statement_input,
+                          const std::vector<const FbParameterValue*>& values) {
+  std::vector<Slot> slots;
+  slots.reserve(values.size());
+  for (unsigned i = 0; i < values.size(); ++i) slots.push_back(SlotFor(values[i], statement_input, i));
+  if (metadata_ == nullptr || slots != slots_) Build(statement_input, slots);
+  for (unsigned i = 0; i < values.size(); ++i) Write(i, values[i]);
+}
+
+void FbInputMessage::Write(unsigned index, const FbParameterValue* value) {
+  FbStatus status;
+  const unsigned offset = metadata_->getOffset(status.get(), index);
+  const unsigned null_offset = metadata_->getNullOffset(status.get(), index);
+  status.Check();
+  using Kind = FbParameterValue::Kind;
+  const bool is_null = value == nullptr || value->kind == Kind::kNull;
+  Store<std::int16_t>(&buffer_[null_offset], is_null ? -1 : 0);
+  if (is_null) return;
+  unsigned char* at = &buffer_[offset];
+  switch (value->kind) {
+    case Kind::kInt:
+      Store<std::int32_t>(at, value->int_value);
+      break;
+    case Kind::kText:
+      Store<std::uint16_t>(at, static_cast<std::uint16_t>(value->text.size()));
+      std::memcpy(at + 2, value->text.data(), value->text.size());
+      break;
+    case Kind::kMoney:
+      Store<std::int64_t>(at, value->money.ten_thousandths);
+      break;
+    case Kind::kDate: {
+      const LocalDateTime& d = value->date;
+      const ISC_DATE day = FbMaster()->getUtilInterface()->encodeDate(
+          static_cast<unsigned>(d.year), static_cast<unsigned>(d.month), static_cast<unsigned>(d.day));
+      Store<ISC_DATE>(at, day);
+      Store<ISC_TIME>(at + sizeof(ISC_DATE), 0);  // the day at 00:00:00
+      break;
+    }
+    case Kind::kNull:
+      break;
+  }
+}
+
+}  // namespace vigilato

@@ -1,0 +1,52 @@
+// A transaction on an FbConnection, started on demand with the server's defaults (snapshot, wait,
+// read-write). Committing closes the cursors open in it first.
+#pragma once
+
+#include <firebird/Interface.h>
+
+#include <vector>
+
+namespace vigilato {
+
+class FbConnection;
+
+// Something with a cursor open in the transaction, closed before the transaction ends.
+class FbTransactionUser {
+ public:
+  virtual void CloseCursor() = 0;
+
+ protected:
+  ~FbTransactionUser() = default;
+};
+
+class FbTransaction {
+ public:
+  explicit FbTransaction(FbConnection& connection);
+  ~FbTransaction();  // commits when active; errors are dropped here
+  FbTransaction(const FbTransaction&) = delete;
+  FbTransaction& operator=(const FbTransaction&) = delete;
+
+  FbConnection& Connection() { return connection_; }
+
+  // Starts the transaction when it is not active, opening the connection when it is closed.
+  void Start();
+  // Commits when active; does nothing otherwise. A failed commit leaves the transaction active.
+  void Commit();
+  bool Active() const { return handle_ != nullptr; }
+
+  // The transaction handle, started on demand.
+  Firebird::ITransaction* Handle();
+
+  // The connection is closing without a working attachment: forget the handle.
+  void Abandon();
+
+  void AddUser(FbTransactionUser* user);
+  void RemoveUser(FbTransactionUser* user);
+
+ private:
+  FbConnection& connection_;
+  Firebird::ITransaction* handle_ = nullptr;
+  std::vector<FbTransactionUser*> users_;
+};
+
+}  // namespace vigilato
