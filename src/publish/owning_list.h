@@ -35,6 +35,9 @@ class OwningList {
 
   std::size_t Count() const { return entries_.size(); }
 
+  // Destroys every entry.
+  void Clear() { entries_.clear(); }
+
  private:
   std::vector<std::unique_ptr<Entry>> entries_;
 };

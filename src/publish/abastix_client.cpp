@@ -1,0 +1,86 @@
+#include "publish/abastix_client.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/daily_log.h"
+#include "publish/abastix_error.h"
+#include "publish/token_mask.h"
+#include "vigilato/build_config.h"
+
+namespace vigilato {
+
+TAbastix::TAbastix(std::string pUrlRequisicao, std::string pUrlOutroApp, std::string pTipoCustomizacao)
+    : FurlRequisicao(std::move(pUrlRequisicao)),
+      FurlOutroApp(std::move(pUrlOutroApp)),
+      FTipoCustomizacao(std::move(pTipoCustomizacao)) {}
+
+bool TAbastix::EnviarRequestListaProduto() {
+  const std::string reply = EnviarRequest(kPathListaProduto, MontaJsonListaProduto());
+  CarregaListaProdutoResponse(reply);
+  return true;
+}
+
+bool TAbastix::EnviarRequestListaValidarCodigo() {
+  pLastResquest = MontaJsonListaValidarCodigo();
+  try {
+    const std::string reply = EnviarRequest(kPathListaValidarCodigo, pLastResquest);
+    pLastResponse = reply;
+    CarregaListaValidarCodigoResponse(reply);
+  } catch (const std::exception& error) {
+    pLastResponse = error.what();
+    throw AbastixError(error.what());
+  }
+  return true;
+}
+
+bool TAbastix::EnviarRequestPosVenda(std::string_view chaveAutenticacao) {
+  EnviarRequest(kPathPosVenda, MontaJsonPosVenda(ptokenIntegracao, chaveAutenticacao));
+  return true;
+}
+
+std::string TAbastix::BaseAddress() const {
+  if (FTipoCustomizacao == "Outros" || FTipoCustomizacao == "Ofertix") return FurlOutroApp;
+  return FurlRequisicao == "H" ? build_config::kAbastixHomologationUrl : build_config::kAbastixProductionUrl;
+}
+
+std::string TAbastix::EnviarRequest(std::string_view path, std::string body) {
+  const std::string url = BaseAddress() + std::string(path);
+  pLastResquest = std::move(body);
+  GravaLogApp("url:" + url);
+  GravaLogApp("req:" + pLastResquest);
+  std::string reply;
+  try {
+    reply = ExecutaRequisicaoHttp(url, pLastResquest, http_settings_);
+  } catch (const std::exception& error) {
+    pLastResponse = error.what();
+    throw AbastixError(error.what());
+  }
+  pLastResponse = reply;
+  GravaLogApp("resp:" + pLastResponse);
+  return reply;
+}
+
+void TAbastix::GravaLogApp(std::string_view text) const {
+  AppendDailyLogLine(kClientLogStem, MaskToken(text, ptokenIntegracao));
+}
+
+std::string TAbastix::MontaJsonListaProduto() const {
+  return vigilato::MontaJsonListaProduto(FListaProdutoRequest, ptokenIntegracao, pcodigoEmpresa);
+}
+
+std::string TAbastix::MontaJsonListaValidarCodigo() const {
+  return vigilato::MontaJsonListaValidarCodigo(FListaValidarCodigoRequest, ptokenIntegracao);
+}
+
+void TAbastix::CarregaListaProdutoResponse(std::string_view text) {
+  FListaProdutoResponse.Clear();
+  vigilato::CarregaListaProdutoResponse(text, FListaProdutoResponse);
+}
+
+void TAbastix::CarregaListaValidarCodigoResponse(std::string_view text) {
+  FListaValidarCodigoResponse.Clear();
+  vigilato::CarregaListaValidarCodigoResponse(text, FListaValidarCodigoResponse);
+}
+
+}  // namespace vigilato
