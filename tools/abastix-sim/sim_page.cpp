@@ -77,7 +77,7 @@ constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
     <div class="card"><div class="label">Produtos</div><div class="value" id="count-products">0</div></div>
     <div class="card"><div class="label">Listas de produtos recebidas</div>
       <div class="value" id="count-lists">0</div></div>
-    <div class="card warn"><div class="label">Respostas com falha</div>
+    <div class="card" id="failures-card"><div class="label">Respostas com falha</div>
       <div class="value" id="count-failures">0</div></div>
     <div class="card"><div class="label">Atualizado às</div><div class="value" id="updated">—</div></div>
   </div>
@@ -205,7 +205,9 @@ function render(state) {
   rows.replaceChildren(fragment);
   document.getElementById("count-products").textContent = products.length;
   document.getElementById("count-lists").textContent = (state.requestCounts || {})[PRODUCT_LIST_PATH] || 0;
-  document.getElementById("count-failures").textContent = sum(state.failureCounts);
+  const failures = sum(state.failureCounts);
+  document.getElementById("count-failures").textContent = failures;
+  document.getElementById("failures-card").className = failures > 0 ? "card warn" : "card";
   document.getElementById("updated").textContent = formatWhen(state.now, serverNow).time;
   const faultText = describeFaults(state.faults);
   const faults = document.getElementById("faults");
