@@ -29,7 +29,7 @@ bool TAbastix::EnviarRequestListaValidarCodigo() {
     CarregaListaValidarCodigoResponse(reply);
   } catch (const std::exception& error) {
     pLastResponse = error.what();
-    throw AbastixError(error.what());
+    throw AbastixError(MaskToken(error.what(), ptokenIntegracao));
   }
   return true;
 }
@@ -54,7 +54,8 @@ std::string TAbastix::EnviarRequest(std::string_view path, std::string body) {
     reply = ExecutaRequisicaoHttp(url, pLastResquest, http_settings_);
   } catch (const std::exception& error) {
     pLastResponse = error.what();
-    throw AbastixError(error.what());
+    // The message goes on to the monitor log; a reply body quoted in it may echo the token.
+    throw AbastixError(MaskToken(error.what(), ptokenIntegracao));
   }
   pLastResponse = reply;
   GravaLogApp("resp:" + pLastResponse);

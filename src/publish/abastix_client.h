@@ -3,8 +3,9 @@
 // request and reply to its daily log (LOG/_AppAbastix<ddMM>.log), with the integration token masked.
 //
 // Use: construct, set tokenIntegracao and codigoEmpresa, fill the request list, call one operation, read
-// the reply list or LastResponse, destroy. Every failure throws AbastixError with a message; the
-// operations never return false.
+// the reply list or LastResponse, destroy. Every failure throws AbastixError with a message, in which the
+// token is masked as in the log (LastResponse keeps the message unmasked); the operations never return
+// false.
 #pragma once
 
 #include <string>

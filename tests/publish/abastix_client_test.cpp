@@ -323,6 +323,20 @@ TEST_F(AbastixClientTest, TheClientLogHoldsThreeLinesWithTheTokenMasked) {
   EXPECT_EQ(client->LastResponse(), reply);
 }
 
+TEST_F(AbastixClientTest, AFailureQuotingTheTokenRaisesItMasked) {
+  const std::string body = std::string(R"({"erro":"token )") + kToken + R"( desconhecido"})";
+  server_.SetReply(CannedReply{401, body});
+  auto client = NewClient();
+  try {
+    client->EnviarRequestListaProduto();
+    FAIL() << "status 401 was taken as success";
+  } catch (const AbastixError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(std::string(R"(body: {"erro":"token )") + kMaskedToken));
+    EXPECT_THAT(error.what(), Not(HasSubstr(kToken)));
+  }
+  EXPECT_THAT(client->LastResponse(), HasSubstr(body));
+}
+
 TEST_F(AbastixClientTest, AGzipReplyIsDecoded) {
   const std::string reply =
       R"([{"identificadorExternoProduto":"7891000","descricaoProduto":"ÁGUA","valor":2.5}])";
