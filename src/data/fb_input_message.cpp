@@ -25,14 +25,33 @@ void Store(unsigned char* at, T value) {
 FbInputMessage::~FbInputMessage() { Reset(); }
 
 void FbInputMessage::Reset() {
+  DropLayout();
+  statement_slots_.clear();
+}
+
+void FbInputMessage::DropLayout() {
   if (metadata_ != nullptr) metadata_->release();
   metadata_ = nullptr;
   slots_.clear();
+  placements_.clear();
   buffer_.clear();
 }
 
-FbInputMessage::Slot FbInputMessage::SlotFor(const FbParameterValue* value,
-                                             Firebird::IMessageMetadata* statement_input, unsigned index) {
+std::vector<FbInputMessage::Slot> FbInputMessage::StatementSlots(
+    Firebird::IMessageMetadata* statement_input) {
+  FbStatus status;
+  const unsigned count = statement_input->getCount(status.get());
+  status.Check();
+  std::vector<Slot> slots(count);
+  for (unsigned i = 0; i < count; ++i) {
+    slots[i] = {statement_input->getType(status.get(), i) & ~1u, statement_input->getLength(status.get(), i),
+                statement_input->getScale(status.get(), i), statement_input->getCharSet(status.get(), i)};
+  }
+  status.Check();
+  return slots;
+}
+
+FbInputMessage::Slot FbInputMessage::SlotFor(const FbParameterValue* value, unsigned index) const {
   using Kind = FbParameterValue::Kind;
   const Kind kind = value == nullptr ? Kind::kNull : value->kind;
   switch (kind) {
@@ -47,17 +66,11 @@ FbInputMessage::Slot FbInputMessage::SlotFor(const FbParameterValue* value,
     case Kind::kNull:
       break;
   }
-  // NULL travels in the statement's own type.
-  FbStatus status;
-  Slot slot{statement_input->getType(status.get(), index) & ~1u,
-            statement_input->getLength(status.get(), index), statement_input->getScale(status.get(), index),
-            statement_input->getCharSet(status.get(), index)};
-  status.Check();
-  return slot;
+  return statement_slots_.at(index);  // NULL travels in the statement's own type
 }
 
 void FbInputMessage::Build(Firebird::IMessageMetadata* statement_input, const std::vector<Slot>& slots) {
-  Reset();
+  DropLayout();
   FbStatus status;
   Firebird::IMetadataBuilder* builder = statement_input->getBuilder(status.get());
   status.Check();
@@ -72,26 +85,30 @@ void FbInputMessage::Build(Firebird::IMessageMetadata* statement_input, const st
   builder->release();
   status.Check();
   const unsigned length = metadata->getMessageLength(status.get());
+  std::vector<Placement> placements(slots.size());
+  for (unsigned i = 0; i < slots.size(); ++i) {
+    placements[i] = {metadata->getOffset(status.get(), i), metadata->getNullOffset(status.get(), i)};
+  }
+  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) metadata->release();
   status.Check();
   metadata_ = metadata;
   slots_ = slots;
+  placements_ = std::move(placements);
   buffer_.assign(length, 0);
 }
 
 void FbInputMessage::Fill(Firebird::IMessageMetadata* statement_input,
                           const std::vector<const FbParameterValue*>& values) {
+  if (statement_slots_.empty()) statement_slots_ = StatementSlots(statement_input);
   std::vector<Slot> slots;
   slots.reserve(values.size());
-  for (unsigned i = 0; i < values.size(); ++i) slots.push_back(SlotFor(values[i], statement_input, i));
+  for (unsigned i = 0; i < values.size(); ++i) slots.push_back(SlotFor(values[i], i));
   if (metadata_ == nullptr || slots != slots_) Build(statement_input, slots);
   for (unsigned i = 0; i < values.size(); ++i) Write(i, values[i]);
 }
 
 void FbInputMessage::Write(unsigned index, const FbParameterValue* value) {
-  FbStatus status;
-  const unsigned offset = metadata_->getOffset(status.get(), index);
-  const unsigned null_offset = metadata_->getNullOffset(status.get(), index);
-  status.Check();
+  const auto [offset, null_offset] = placements_[index];
   using Kind = FbParameterValue::Kind;
   const bool is_null = value == nullptr || value->kind == Kind::kNull;
   Store<std::int16_t>(&buffer_[null_offset], is_null ? -1 : 0);

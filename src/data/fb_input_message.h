@@ -47,13 +47,20 @@ class FbInputMessage {
     unsigned character_set = 0;
     bool operator==(const Slot&) const = default;
   };
-  static Slot SlotFor(const FbParameterValue* value, Firebird::IMessageMetadata* statement_input,
-                      unsigned index);
+  struct Placement {
+    unsigned offset = 0;
+    unsigned null_offset = 0;
+  };
+  static std::vector<Slot> StatementSlots(Firebird::IMessageMetadata* statement_input);
+  Slot SlotFor(const FbParameterValue* value, unsigned index) const;
+  void DropLayout();
   void Build(Firebird::IMessageMetadata* statement_input, const std::vector<Slot>& slots);
   void Write(unsigned index, const FbParameterValue* value);
 
   Firebird::IMessageMetadata* metadata_ = nullptr;
+  std::vector<Slot> statement_slots_;  // the statement's own types, for NULL values
   std::vector<Slot> slots_;
+  std::vector<Placement> placements_;  // where each slot lies in the buffer
   std::vector<unsigned char> buffer_;
 };
 

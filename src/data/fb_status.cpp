@@ -1,13 +1,31 @@
 #include "data/fb_status.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "platform/cp1252.h"
 
 namespace vigilato {
 
+namespace {
+
+// At exit the client library lets go of its engine, plugins and caches (the embedded engine flushes
+// and closes its databases here).
+void ShutDownClientLibrary() {
+  Firebird::IProvider* provider = Firebird::fb_get_master_interface()->getDispatcher();
+  FbStatus status;
+  provider->shutdown(status.get(), 0, fb_shutrsn_app_stopped);
+  provider->release();
+}
+
+}  // namespace
+
 Firebird::IMaster* FbMaster() {
-  static Firebird::IMaster* const master = Firebird::fb_get_master_interface();
+  static Firebird::IMaster* const master = [] {
+    Firebird::IMaster* const m = Firebird::fb_get_master_interface();
+    std::atexit(ShutDownClientLibrary);
+    return m;
+  }();
   return master;
 }
 
@@ -34,3 +52,16 @@ void FbStatus::Check() {
 }
 
 }  // namespace vigilato
+
+#if defined(__SANITIZE_ADDRESS__)
+// The Firebird client and its engine keep iconv and ICU state for the life of the process; the leak
+// checker is told so, and still sees every leak of the program's own.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\n"
+         "leak:libEngine12.so\n"
+         "leak:libicuuc.so\n"
+         "leak:libicui18n.so\n"
+         "leak:__gconv_open\n"
+         "leak:__gconv_lookup_cache\n";
+}
+#endif
