@@ -1,0 +1,242 @@
+// vigilato-bench: measures the detection pass against its floor, the drain of pending rows against bare
+// POST round trips, the time from a price change to the price service, and the worker's memory; prints
+// one table and writes the figures to a JSON file. scripts/bench runs it with a Firebird server on
+// loopback.
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_figures.h"
+#include "bench_options.h"
+#include "bench_station.h"
+#include "detection_bench.h"
+#ifdef VIGILATO_BENCH_WITH_SERVICE
+#include "abastix_simulator.h"
+#include "publish_bench.h"
+#endif
+
+namespace vigilato::bench {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vigilato-bench [options]\n"
+    "  --smoke                 1,000 items, one repetition, short publishing figures\n"
+    "  --sizes N,N,...         item counts (default 1000,10000,50000)\n"
+    "  --engines E,E           embedded and/or server (default both)\n"
+    "  --repetitions N         passes and floors per size and engine (default 5)\n"
+    "  --reference-repetitions N  passes with a new statement per look-up (default 2)\n"
+    "  --changes N             price changes timed to the service (default 30)\n"
+    "  --rss-seconds N         how long the worker alone runs for its memory (default 60)\n"
+    "  --tipo-envio TEXT       the kind of sending (default \"Combustivel e Item\")\n"
+    "  --server-password TEXT  SYSDBA's password (default: read from the Firebird package's file)\n"
+    "  --work DIR              folder for databases and logs (default: a new temporary folder)\n"
+    "  --results FILE          where the figures go (default bench-results.json)\n"
+    "  --program FILE          the desktop program, to measure its memory too\n";
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::stringstream stream(text);
+  std::string piece;
+  while (std::getline(stream, piece, ',')) {
+    if (!piece.empty()) pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+std::string PasswordFromPackageFile() {
+  std::ifstream file("/etc/firebird/3.0/SYSDBA.password");
+  std::string line;
+  const std::string key = "ISC_PASSWORD=";
+  while (std::getline(file, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    return value;
+  }
+  return {};
+}
+
+bool Parse(int argc, char** argv, BenchOptions& options) {
+  bool reference_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--smoke") {
+      options.smoke = true;
+    } else if (arg == "--sizes" && has_value) {
+      options.sizes.clear();
+      for (const std::string& size : SplitCommas(argv[++i])) options.sizes.push_back(std::stoi(size));
+    } else if (arg == "--engines" && has_value) {
+      options.engines.clear();
+      for (const std::string& engine : SplitCommas(argv[++i])) {
+        if (engine == "embedded") {
+          options.engines.push_back(Engine::kEmbedded);
+        } else if (engine == "server") {
+          options.engines.push_back(Engine::kServer);
+        } else {
+          return false;
+        }
+      }
+    } else if (arg == "--repetitions" && has_value) {
+      options.repetitions = std::stoi(argv[++i]);
+    } else if (arg == "--reference-repetitions" && has_value) {
+      options.reference_repetitions = std::stoi(argv[++i]);
+      reference_given = true;
+    } else if (arg == "--changes" && has_value) {
+      options.changes = std::stoi(argv[++i]);
+    } else if (arg == "--rss-seconds" && has_value) {
+      options.rss_seconds = std::stoi(argv[++i]);
+    } else if (arg == "--tipo-envio" && has_value) {
+      options.tipo_envio = argv[++i];
+    } else if (arg == "--server-password" && has_value) {
+      options.server_password = argv[++i];
+    } else if (arg == "--work" && has_value) {
+      options.work_folder = argv[++i];
+    } else if (arg == "--results" && has_value) {
+      options.results_file = argv[++i];
+    } else if (arg == "--program" && has_value) {
+      options.program = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  if (options.smoke) {
+    options.sizes = {1000};
+    options.repetitions = 1;
+    options.reference_repetitions = 1;
+    options.changes = 3;
+    options.rss_seconds = 3;
+  }
+  options.publish_size = options.sizes.front();
+  for (int size : options.sizes) {
+    if (size == 10000) options.publish_size = size;
+  }
+  (void)reference_given;
+  if (options.server_password.empty()) options.server_password = PasswordFromPackageFile();
+  return !options.sizes.empty() && !options.engines.empty() && options.repetitions > 0;
+}
+
+void PrintTable(const BenchOptions& options, const Results& results) {
+  const auto cell = [](std::optional<double> value, int precision) {
+    std::ostringstream text;
+    if (value) {
+      text << std::fixed << std::setprecision(precision) << *value;
+    } else {
+      text << "-";
+    }
+    return text.str();
+  };
+  std::cout << "\nDetection pass with no change (\"" << options.tipo_envio << "\"), medians in seconds\n";
+  std::cout << std::left << std::setw(8) << "items" << std::setw(10) << "engine" << std::right
+            << std::setw(10) << "pass" << std::setw(10) << "floor" << std::setw(12) << "pass/floor"
+            << std::setw(12) << "reference" << std::setw(11) << "ref/floor" << std::setw(12) << "first pass"
+            << '\n';
+  for (int size : options.sizes) {
+    for (Engine engine : options.engines) {
+      const std::string key = SizeLabel(size) + "_" + EngineName(engine);
+      if (!results.Get("pass_" + key + "_s")) continue;
+      std::cout << std::left << std::setw(8) << size << std::setw(10) << EngineName(engine) << std::right
+                << std::setw(10) << cell(results.Get("pass_" + key + "_s"), 4) << std::setw(10)
+                << cell(results.Get("floor_" + key + "_s"), 4) << std::setw(12)
+                << cell(results.Get("pass_over_floor_" + key), 2) << std::setw(12)
+                << cell(results.Get("reference_pass_" + key + "_s"), 4) << std::setw(11)
+                << cell(results.Get("reference_over_floor_" + key), 2) << std::setw(12)
+                << cell(results.Get("first_pass_" + key + "_s"), 4) << '\n';
+    }
+  }
+  std::cout << "\nPublishing at " << options.publish_size << " items\n";
+#ifndef VIGILATO_BENCH_WITH_SERVICE
+  std::cout << "  (not measured: this build has no publishing step or no price-service simulator)\n";
+#endif
+  std::cout << "  drain " << cell(results.Get("drain_rows"), 0)
+            << " rows: " << cell(results.Get("drain_s"), 3) << " s, bare POSTs "
+            << cell(results.Get("drain_floor_s"), 3) << " s, drain/floor "
+            << cell(results.Get("drain_over_floor"), 2) << '\n';
+  std::cout << "  change to service: median " << cell(results.Get("change_to_service_median_s"), 3)
+            << " s, p95 " << cell(results.Get("change_to_service_p95_s"), 3) << " s, cycle median "
+            << cell(results.Get("cycle_while_running_median_s"), 3) << " s\n";
+  std::cout << "  resident memory: worker alone " << cell(results.Get("rss_mb_10k_worker"), 1)
+            << " MB, program " << cell(results.Get("rss_mb_10k_program"), 1) << " MB\n";
+}
+
+int Run(const BenchOptions& options) {
+  const std::filesystem::path results_file = std::filesystem::absolute(options.results_file);
+  const bool temporary = options.work_folder.empty();
+  const std::filesystem::path work =
+      temporary ? std::filesystem::temp_directory_path() / ("vigilato-bench-" + std::to_string(std::rand()))
+                : std::filesystem::absolute(options.work_folder);
+  std::filesystem::create_directories(work);
+  std::filesystem::current_path(work);  // the program's logs land here
+
+  Results results;
+  results.SetText("tipo_envio", options.tipo_envio);
+  results.Set("repetitions", options.repetitions);
+  for (const char* key :
+       {"pass_over_floor_10k_server", "pass_over_floor_10k_embedded", "pass_10k_server_s", "drain_over_floor",
+        "change_to_service_median_s", "change_to_service_p95_s", "rss_mb_10k"}) {
+    results.Set(key, std::nullopt);
+  }
+  std::string simulator_url = "http://127.0.0.1:9";
+#ifdef VIGILATO_BENCH_WITH_SERVICE
+  AbastixSimulator simulator;
+  simulator.Start();
+  simulator_url = simulator.BaseUrl();
+#endif
+
+  for (int size : options.sizes) {
+    for (Engine engine : options.engines) {
+      const std::filesystem::path folder = work / (SizeLabel(size) + "-" + EngineName(engine));
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+      std::cout << "Seeding " << size << " items (" << EngineName(engine) << ")\n" << std::flush;
+      BenchStation station({engine, size, folder, options.server_password, simulator_url});
+      MeasureDetection(station, options, results);
+#ifdef VIGILATO_BENCH_WITH_SERVICE
+      const bool publishing_here = size == options.publish_size && engine == options.engines.back();
+      if (publishing_here) {
+        MeasureDrain(station, simulator, options, results);
+        MeasureChangeToService(station, simulator, options, results);
+        if (engine == Engine::kServer) MeasureMemory(station, options, results);
+      }
+#endif
+      std::cout << std::flush;
+    }
+  }
+  PrintTable(options, results);
+  results.WriteJson(results_file.string());
+  std::filesystem::current_path(results_file.parent_path());
+  if (temporary) std::filesystem::remove_all(work);
+  std::cout << "\nFigures written to " << results_file.string() << '\n';
+  return 0;
+}
+
+}  // namespace
+}  // namespace vigilato::bench
+
+int main(int argc, char** argv) {
+  using namespace vigilato::bench;
+  try {
+#ifdef VIGILATO_BENCH_WITH_SERVICE
+    if (argc == 6 && std::string(argv[1]) == "--worker-alone") {
+      return RunWorkerAlone(argv[2], argv[3], std::stoi(argv[4]), argv[5]);
+    }
+#endif
+    BenchOptions options;
+    if (!Parse(argc, argv, options)) {
+      std::cerr << kUsage;
+      return 2;
+    }
+    options.self = std::filesystem::canonical("/proc/self/exe").string();
+    return Run(options);
+  } catch (const std::exception& error) {
+    std::cerr << "vigilato-bench: " << error.what() << '\n';
+    return 1;
+  }
+}

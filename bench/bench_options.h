@@ -1,0 +1,29 @@
+// What one benchmark run measures, from its command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench_station.h"
+
+namespace vigilato::bench {
+
+struct BenchOptions {
+  std::vector<int> sizes = {1000, 10000, 50000};
+  std::vector<Engine> engines = {Engine::kEmbedded, Engine::kServer};
+  int repetitions = 5;            // no-change passes and floors per size and engine
+  int reference_repetitions = 2;  // passes with a new statement per look-up (slow)
+  int publish_size = 10000;       // where the drain, change-to-service and memory are measured
+  int drain_rows = 10000;
+  int changes = 30;      // price changes timed to the service
+  int rss_seconds = 60;  // how long the worker runs while its memory is sampled
+  std::string tipo_envio = "Combustivel e Item";
+  std::string server_password;
+  std::string work_folder;  // databases and logs; a temporary folder when empty
+  std::string results_file = "bench-results.json";
+  std::string program;  // the desktop program, for its memory; none when empty
+  std::string self;     // this program, started again to measure the worker alone
+  bool smoke = false;
+};
+
+}  // namespace vigilato::bench
