@@ -18,10 +18,22 @@ constexpr const char* kSqlCombustiveis =
 constexpr const char* kSqlItens =
     "select ti.cod_barra, ti.val_preco_a, ti.val_preco_b, ti.val_preco_c, ti.val_preco_d, ti.val_preco_e "
     "from tab_item ti";
-constexpr const char* kSqlPrecoPadrao =
-    "SELECT * FROM SP_OBTEM_PRECO_PADRAO(:CODCLIENTE, :CODBARRA, :CODBICO, :NOMHOST, :CODFORMAPAGTO, :DATA)";
-constexpr const char* kSqlUltimoPreco =
-    "select * from tab_monitoramento_preco tmp where tmp.cod_barra = :cod_barra and tmp.ind_app = 'AX'";
+// One statement per selection: for every row the server computes the standard price with
+// SP_OBTEM_PRECO_PADRAO and reads the item's monitoring row, so a pass costs one round of fetches instead
+// of two look-ups per row. What it reads is what the look-ups one by one would read, in the same
+// snapshot: the procedure's first row (none, or a NULL price, gives NULL), and the first monitoring row
+// of the price service (none gives NULL; a row without a price gives 0, so the two stay apart). The
+// nozzle goes to the procedure as the look-up would bind it: a code above 0, else NULL.
+constexpr const char* kSqlPrecosSelecaoInicio =
+    "select s.cod_barra, (select first 1 p.PRECOPADRAO from "
+    "SP_OBTEM_PRECO_PADRAO(:CODCLIENTE, s.cod_barra, ";
+constexpr const char* kSqlPrecosSelecaoMeio =
+    ", :NOMHOST, :CODFORMAPAGTO, :DATA) p) as PRECOPADRAO, (select first 1 coalesce(tmp.val_ultimo_preco, 0) "
+    "from tab_monitoramento_preco tmp where tmp.cod_barra = s.cod_barra and tmp.ind_app = 'AX') as "
+    "VAL_ULTIMO_PRECO from (";
+constexpr const char* kSqlPrecosSelecaoFim = "\n) s";
+constexpr const char* kBicoDoCombustivel = "case when s.cod_bico > 0 then s.cod_bico end";
+constexpr const char* kSemBico = "null";
 constexpr const char* kSqlInsere =
     "INSERT INTO TAB_MONITORAMENTO_PRECO (COD_BARRA, IND_APP, IND_NOTIFICADO, IND_ITEM_NOVO, "
     "VAL_ULTIMO_PRECO, DTA_ALTERACAO) VALUES (:COD_BARRA, :IND_APP, :IND_NOTIFICADO, :IND_ITEM_NOVO, "
@@ -30,6 +42,11 @@ constexpr const char* kSqlAtualiza =
     "UPDATE TAB_MONITORAMENTO_PRECO SET IND_NOTIFICADO = :IND_NOTIFICADO, IND_ITEM_NOVO = :IND_ITEM_NOVO, "
     "VAL_ULTIMO_PRECO = :VAL_ULTIMO_PRECO, DTA_ALTERACAO = :DTA_ALTERACAO WHERE (COD_BARRA = :COD_BARRA) "
     "AND (IND_APP = :IND_APP)";
+
+// The selection's statement with each row's standard price and last recorded price beside it.
+std::string ComPrecos(const std::string& selecao, const char* bico) {
+  return std::string(kSqlPrecosSelecaoInicio) + bico + kSqlPrecosSelecaoMeio + selecao + kSqlPrecosSelecaoFim;
+}
 
 bool ExaminaCombustiveisPara(const std::string& tipo_envio) {
   return tipo_envio == kTipoEnvioCombustivel || tipo_envio == kTipoEnvioCombustivelEItem;
@@ -66,10 +83,6 @@ PriceDetectionPass::~PriceDetectionPass() = default;
 
 void PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& sub_grupos) {
   dm_.AtualizaTransacaoPesquisa();  // a fresh snapshot for this pass
-  preco_padrao_ = dm_.NewQuery();
-  preco_padrao_->SetSql(kSqlPrecoPadrao);
-  ultimo_preco_ = dm_.NewQuery();
-  ultimo_preco_->SetSql(kSqlUltimoPreco);
   insere_ = dm_.NewQueryAlteracao();
   insere_->SetSql(kSqlInsere);
   atualiza_ = dm_.NewQueryAlteracao();
@@ -84,11 +97,8 @@ void PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& s
 }
 
 void PriceDetectionPass::ExaminaCombustiveis(FbQuery& query) {
-  query.SetSql(kSqlCombustiveis);
-  query.Open();
-  for (; !query.Eof(); query.Next()) {
-    VerificaPreco(query.FieldText("cod_barra"), query.FieldInt("cod_bico"));
-  }
+  query.SetSql(ComPrecos(kSqlCombustiveis, kBicoDoCombustivel));
+  ExaminaSelecao(query);
 }
 
 void PriceDetectionPass::ExaminaItens(FbQuery& query, const std::string& tipo_envio,
@@ -100,21 +110,31 @@ void PriceDetectionPass::ExaminaItens(FbQuery& query, const std::string& tipo_en
     subgrupos = SeparaTexto(sub_grupos, ";");
     sql += FiltroSubGrupos(subgrupos);
   }
-  query.SetSql(sql);
+  query.SetSql(ComPrecos(sql, kSemBico));
   for (std::size_t i = 0; i < subgrupos.size(); ++i) query.SetText(NomeParametroSubGrupo(i), subgrupos[i]);
-  query.Open();
-  for (; !query.Eof(); query.Next()) VerificaPreco(query.FieldText("cod_barra"), 0);
+  ExaminaSelecao(query);
 }
 
-void PriceDetectionPass::VerificaPreco(const std::string& cod_barra, std::int32_t cod_bico) {
-  const Money preco = ObtemPrecoPadrao(cod_barra, cod_bico);
+void PriceDetectionPass::ExaminaSelecao(FbQuery& query) {
+  query.SetInt("CODCLIENTE", inputs_.cod_consumidor_padrao);
+  query.SetText("NOMHOST", inputs_.nom_host_trabalho);
+  query.SetInt("CODFORMAPAGTO", inputs_.cod_forma_pagto_padrao);
+  query.SetDate("DATA", LocalNow());
+  for (query.Open(); !query.Eof(); query.Next()) {
+    LastPrice ultimo;
+    ultimo.row_exists = !query.FieldIsNull("VAL_ULTIMO_PRECO");
+    ultimo.price = query.FieldMoney("VAL_ULTIMO_PRECO");
+    VerificaPreco(query.FieldText("cod_barra"), query.FieldMoney("PRECOPADRAO"), ultimo);
+  }
+}
+
+void PriceDetectionPass::VerificaPreco(const std::string& cod_barra, Money preco, const LastPrice& ultimo) {
   if (preco.IsZero()) {
     // Many shop items have no price; they must not keep the items after them from being examined.
     if (!primeiro_sem_preco_) primeiro_sem_preco_ = cod_barra;
     return;
   }
   if (inseridos_.count(cod_barra) > 0) return;  // recorded earlier in this pass
-  const LastPrice ultimo = ObtemUltimoPreco(cod_barra);
   if (ultimo.price.IsZero()) {
     // A row holding 0 or NULL counts as no row, but inserting beside it would break the table's key.
     GravaMonitoramento(ultimo.row_exists ? *atualiza_ : *insere_, cod_barra, preco, true);
@@ -122,39 +142,6 @@ void PriceDetectionPass::VerificaPreco(const std::string& cod_barra, std::int32_
   } else if (preco != ultimo.price) {
     GravaMonitoramento(*atualiza_, cod_barra, preco, false);
   }
-}
-
-Money PriceDetectionPass::ObtemPrecoPadrao(const std::string& cod_barra, std::int32_t cod_bico) {
-  FbQuery& query = *preco_padrao_;
-  query.Close();
-  query.SetInt("CODCLIENTE", inputs_.cod_consumidor_padrao);
-  if (cod_bico > 0) {
-    query.SetInt("CODBICO", cod_bico);
-  } else {
-    query.SetNull("CODBICO");
-  }
-  query.SetInt("CODFORMAPAGTO", inputs_.cod_forma_pagto_padrao);
-  query.SetText("CODBARRA", cod_barra);
-  query.SetText("NOMHOST", inputs_.nom_host_trabalho);
-  query.SetDate("DATA", LocalNow());
-  query.Open();
-  const Money preco = query.Eof() ? Money{} : query.FieldMoney("PRECOPADRAO");
-  query.Close();
-  return preco;
-}
-
-PriceDetectionPass::LastPrice PriceDetectionPass::ObtemUltimoPreco(const std::string& cod_barra) {
-  FbQuery& query = *ultimo_preco_;
-  query.Close();
-  query.SetText("cod_barra", cod_barra);
-  query.Open();
-  LastPrice ultimo;
-  if (!query.Eof()) {
-    ultimo.row_exists = true;
-    ultimo.price = query.FieldMoney("VAL_ULTIMO_PRECO");
-  }
-  query.Close();
-  return ultimo;
 }
 
 void PriceDetectionPass::GravaMonitoramento(FbQuery& statement, const std::string& cod_barra, Money preco,

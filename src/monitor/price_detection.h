@@ -47,16 +47,15 @@ class PriceDetectionPass {
 
   void ExaminaCombustiveis(FbQuery& query);
   void ExaminaItens(FbQuery& query, const std::string& tipo_envio, const std::string& sub_grupos);
-  void VerificaPreco(const std::string& cod_barra, std::int32_t cod_bico);
-  Money ObtemPrecoPadrao(const std::string& cod_barra, std::int32_t cod_bico);
-  LastPrice ObtemUltimoPreco(const std::string& cod_barra);
+  // Opens the selection, which carries each row's standard price and last recorded price, and checks
+  // every row.
+  void ExaminaSelecao(FbQuery& query);
+  void VerificaPreco(const std::string& cod_barra, Money preco, const LastPrice& ultimo);
   void GravaMonitoramento(FbQuery& statement, const std::string& cod_barra, Money preco, bool item_novo);
 
   TDM& dm_;
   PriceLookupInputs inputs_;
-  // Prepared once per pass and reused for every row.
-  std::unique_ptr<FbQuery> preco_padrao_;
-  std::unique_ptr<FbQuery> ultimo_preco_;
+  // Prepared once per pass and reused for every write.
   std::unique_ptr<FbQuery> insere_;
   std::unique_ptr<FbQuery> atualiza_;
   // Barcodes this pass inserted: the pass reads a snapshot taken before its own writes, so without this
