@@ -86,6 +86,9 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
     inputs.codigo_empresa = pcodigoEmpresaAbastix;
   }
   inputs.tipo_envio = settings_.TipoEnvio();
+  // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
+  // rather than the next. The marking only takes a row that still holds the value sent.
+  dm_.AtualizaTransacaoPesquisa();
   PublicaAlteracoesPendentes(dm_, inputs);
 }
 
