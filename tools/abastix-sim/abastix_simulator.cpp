@@ -116,9 +116,12 @@ class AbastixSimulator::Server {
   }
 
   void Run() {
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      http_.listen_after_bind();
+      loop_ended_ = true;
+    });
     // stop() only takes effect once the server loop runs, so Stop() must not come before it.
-    while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!http_.is_running() && !loop_ended_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Stop() {
@@ -251,6 +254,7 @@ class AbastixSimulator::Server {
   FaultPlan& faults_;
   httplib::Server http_;
   std::thread thread_;
+  std::atomic<bool> loop_ended_{false};
   std::mutex stop_lock_;
   std::condition_variable stop_signal_;
   bool stopping_ = false;
