@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "data/fb_connection.h"
 #include "data/fb_transaction.h"
 #include "support/seeded_database.h"
+#include "support/temp_folder.h"
 
 namespace vigilato {
 namespace {
@@ -158,6 +161,45 @@ TEST_F(FbQueryTest, ReportsTheServersMessage) {
   nowhere.SetDatabaseName((db_.Folder() / "missing.fdb").string());
   EXPECT_THROW(nowhere.Open(), DatabaseError);
   EXPECT_FALSE(nowhere.Connected());
+}
+
+TEST(FbQueryDialect3Test, SpeaksDialect3WithExactNumericsAndPlainDates) {
+  testing::TempFolder folder;
+  FbConnection connection;
+  connection.SetDatabaseName((folder / "dialect3.fdb").string());
+  connection.SetLogin("SYSDBA", "");
+  FbCreateOptions options;
+  options.dialect = 3;
+  connection.Create(options);
+  EXPECT_EQ(connection.Dialect(), 3u);
+  FbTransaction transaction(connection);
+  connection.ExecuteImmediate(transaction,
+                              "create table t (\"Price\" numeric(15,4), n numeric(9,2), d date, c char(3))");
+  transaction.Commit();
+
+  FbQuery insert(connection, transaction);
+  insert.SetSql("insert into t (\"Price\", n, d, c) values (:p, :n, :d, :c)");
+  insert.SetMoney("p", Money::FromCount(12345678901));  // exact in an INT64 with scale -4
+  insert.SetText("n", "-12.345");                       // the server converts text and rounds
+  insert.SetDate("d", LocalDateTime{2024, 2, 29, 23, 59, 59});
+  insert.SetText("c", "ab");
+  insert.ExecSQL();
+  transaction.Commit();
+
+  FbQuery read(connection, transaction);
+  read.SetSql("select \"Price\" as price, n, d, c from t");
+  read.Open();
+  ASSERT_FALSE(read.Eof());
+  EXPECT_EQ(read.FieldMoney("price"), Money::FromCount(12345678901));
+  EXPECT_EQ(read.FieldText("price"), "1234567.8901");
+  EXPECT_EQ(read.FieldMoney("n"), Money::FromCount(-123500));
+  EXPECT_EQ(read.FieldInt("n"), -12);
+  const LocalDateTime day = read.FieldDate("d");
+  EXPECT_EQ((std::array{day.year, day.month, day.day, day.hour}), (std::array{2024, 2, 29, 0}));
+  EXPECT_EQ(read.FieldText("d"), "29/02/2024");
+  EXPECT_EQ(read.FieldText("c"), "ab ");  // CHAR keeps its padding, as the server gives it
+  read.Close();
+  transaction.Commit();
 }
 
 }  // namespace
