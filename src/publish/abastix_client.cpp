@@ -23,9 +23,10 @@ bool TAbastix::EnviarRequestListaProduto() {
 
 bool TAbastix::EnviarRequestListaValidarCodigo() {
   pLastResquest = MontaJsonListaValidarCodigo();
+  // A failed transfer has already left its message in LastResponse; so does a reply that cannot be read.
+  const std::string reply = EnviarRequest(kPathListaValidarCodigo, pLastResquest);
+  pLastResponse = reply;
   try {
-    const std::string reply = EnviarRequest(kPathListaValidarCodigo, pLastResquest);
-    pLastResponse = reply;
     CarregaListaValidarCodigoResponse(reply);
   } catch (const std::exception& error) {
     pLastResponse = error.what();

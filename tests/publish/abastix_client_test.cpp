@@ -393,6 +393,15 @@ TEST_F(AbastixClientTest, AnUnreadableValidationReplyLeavesTheMessageInLastRespo
   }
 }
 
+TEST_F(AbastixClientTest, ARejectedValidationRequestKeepsTheUnmaskedMessageInLastResponse) {
+  server_.SetReply(CannedReply{500, kToken});
+  auto client = NewClient();
+  EXPECT_THROW(client->EnviarRequestListaValidarCodigo(), AbastixError);
+  EXPECT_THAT(client->LastResponse(),
+              ::testing::StartsWith("Falha de comunicação com o Serviço! HTTP/1.1 500"));
+  EXPECT_THAT(client->LastResponse(), ::testing::EndsWith(std::string("body: ") + kToken));
+}
+
 TEST_F(AbastixClientTest, PostSaleSendsTheKeyAndAcceptsAnyReplyBody) {
   server_.SetReply(CannedReply{200, ""});
   auto client = NewClient();
