@@ -70,7 +70,8 @@ std::string DecodificaSenha(std::string_view text) {
 }
 
 std::string DecodificaSenha(std::string_view text, std::string_view passphrase) {
-  return Cp1252ToUtf8(PasswordCipher(passphrase).Decrypt(HexToBytes(text)));
+  // Read as ANSI text, so a bad character is reported by its position among the characters.
+  return Cp1252ToUtf8(PasswordCipher(passphrase).Decrypt(HexToBytes(Utf8ToCp1252(text))));
 }
 
 std::string CodificaSenha(std::string_view clear) {

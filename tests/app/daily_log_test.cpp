@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +29,15 @@ Clock::time_point LocalTime(int year, int month, int day, int hour = 12, int min
   parts.tm_sec = second;
   parts.tm_isdst = -1;
   return Clock::from_time_t(std::mktime(&parts));
+}
+
+// "hh:nn:ss" with hours 00 to 23.
+bool IsTimeOfDay(const std::string& text) {
+  const auto two_digits = [&](std::size_t at, char highest_first) {
+    return text[at] >= '0' && text[at] <= highest_first && text[at + 1] >= '0' && text[at + 1] <= '9';
+  };
+  return text.size() == 8 && text[2] == ':' && text[5] == ':' && two_digits(0, '2') &&
+         (text[0] < '2' || text[1] <= '3') && two_digits(3, '5') && two_digits(6, '5');
 }
 
 class DailyLogTest : public ::testing::Test {
@@ -92,9 +100,10 @@ TEST_F(DailyLogTest, GravaLogWritesTodaysMonitorLog) {
   const auto after = Clock::now();
   std::string content = ReadFileBytes(DailyLogPath(kMonitorLogStem, before));
   if (content.empty()) content = ReadFileBytes(DailyLogPath(kMonitorLogStem, after));  // midnight passed
-  EXPECT_TRUE(std::regex_match(content, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9] "
-                                                   "Erro EnviaAtualizacoes: sem rede\r\n")))
-      << content;
+  const std::string text = " Erro EnviaAtualizacoes: sem rede\r\n";
+  ASSERT_EQ(content.size(), 8 + text.size()) << content;
+  EXPECT_TRUE(IsTimeOfDay(content.substr(0, 8))) << content;
+  EXPECT_EQ(content.substr(8), text);
 }
 
 TEST_F(DailyLogTest, NeverFailsWhenTheFolderCannotBeMade) {

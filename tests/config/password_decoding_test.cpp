@@ -116,7 +116,16 @@ TEST(HexText, ErrorNamesTheCharacterAndItsPosition) {
   }
 }
 
-TEST(HexText, DecodingBadTextThrowsAndDoesNotCrash) { EXPECT_THROW(DecodificaSenha("12345X"), HexTextError); }
+TEST(HexText, DecodingBadTextThrowsAndDoesNotCrash) {
+  EXPECT_THROW(DecodificaSenha("12345X"), HexTextError);
+  try {
+    DecodificaSenha("12é4");
+    FAIL() << "no error";
+  } catch (const HexTextError& error) {
+    EXPECT_STREQ(error.what(), "caractere de código 233 na posição 3 não é um dígito hexadecimal")
+        << "the position counts characters of the ANSI text";
+  }
+}
 
 }  // namespace
 }  // namespace vigilato
