@@ -1,0 +1,219 @@
+#include "publish/publishing_step.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "monitor/thread_monitora_preco.h"
+#include "worker_station.h"
+
+namespace vigilato {
+namespace {
+
+using testing::MonitorRow;
+using testing::WorkerStation;
+
+constexpr const char* kProductListPath = "/api/v1/integracao/produto/lista";
+
+WorkerStation::Options SmallStation(const std::string& tipo_envio = kTipoEnvioItem) {
+  WorkerStation::Options options;
+  options.data.item_count = 40;  // 12 fuels and 28 shop items
+  options.tipo_envio = tipo_envio;
+  return options;
+}
+
+// The entries of the latest product-list request the simulator received.
+nlohmann::json LastProductList(const AbastixSimulator& simulator) {
+  const std::vector<RecordedRequest> requests = simulator.Record().Requests();
+  for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+    if (it->path == kProductListPath) return nlohmann::json::parse(it->body);
+  }
+  return nlohmann::json();
+}
+
+std::vector<std::string> SentBarcodes(const nlohmann::json& list) {
+  std::vector<std::string> barcodes;
+  for (const auto& entry : list) barcodes.push_back(entry.at("codigoBarras").get<std::string>());
+  std::sort(barcodes.begin(), barcodes.end());
+  return barcodes;
+}
+
+const std::string kFuelAlcool = "9000009";  // "ÁLCOOL COMBUSTÍVEL", tank "ALCOOL HIDRATADO"
+
+TEST(EnviaAtualizacoes, SendsPendingRowsAndMarksThemNotified) {
+  WorkerStation station(SmallStation());
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  const std::string first = *shop.begin();
+  const std::string second = *std::next(shop.begin());
+  const std::string published = *std::next(shop.begin(), 2);
+  station.PutMonitorRow(first, "AX", "N", Money::FromCount(54900), "S");
+  station.PutMonitorRow(second, "AX", "N", Money::FromCount(70000), "N");
+  station.PutMonitorRow(published, "AX", "S", Money::FromCount(12345), "N");
+  station.PutMonitorRow(kFuelAlcool, "AX", "N", Money::FromCount(41990), "N");
+
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.EnviaAtualizacoes();
+
+  EXPECT_EQ(station.Simulator().Record().RequestCount(kProductListPath), 1);
+  const nlohmann::json list = LastProductList(station.Simulator());
+  EXPECT_EQ(SentBarcodes(list), (std::vector<std::string>{first, second, kFuelAlcool}));  // sorted
+  const auto latest = station.Simulator().Record().Latest(first);
+  ASSERT_TRUE(latest.has_value());
+  EXPECT_DOUBLE_EQ(latest->product.valor, 5.49);
+  EXPECT_EQ(latest->product.status, "ATIVO");
+  EXPECT_EQ(latest->product.tokenIntegracao, "d3m0-t0k3n-1nt3gr4c40-0001");
+  EXPECT_EQ(latest->product.codigoEmpresa, "1001");
+  EXPECT_EQ(latest->product.identificadorExternoProduto, first);
+  const auto alcool = station.Simulator().Record().Latest(kFuelAlcool);
+  ASSERT_TRUE(alcool.has_value());
+  EXPECT_EQ(alcool->product.descricaoProduto, "ÁLCOOL COMBUSTÍVEL");
+  EXPECT_EQ(alcool->product.modalidadeProduto, "OUTRO") << "the item selection has no tank description";
+  EXPECT_EQ(alcool->product.ncm, "22071090");
+
+  const std::map<std::string, MonitorRow> rows = station.MonitorRows();
+  for (const std::string& cod_barra : {first, second, kFuelAlcool, published}) {
+    EXPECT_EQ(rows.at(cod_barra).ind_notificado, "S") << cod_barra;
+  }
+  EXPECT_EQ(rows.at(first).ind_item_novo, "S") << "publishing writes no other column";
+  EXPECT_EQ(rows.at(published).valor, Money::FromCount(12345));
+}
+
+TEST(EnviaAtualizacoes, FuelKindsAlsoSendTheFuelSelectionWithItsTank) {
+  WorkerStation station(SmallStation(kTipoEnvioCombustivel));
+  station.PutMonitorRow(kFuelAlcool, "AX", "N", Money::FromCount(41990), "N");
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.EnviaAtualizacoes();
+  const nlohmann::json list = LastProductList(station.Simulator());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].at("modalidadeProduto"), "ETANOL") << "the fuel selection looks at the tank";
+  EXPECT_EQ(list[1].at("modalidadeProduto"), "OUTRO");
+  EXPECT_EQ(station.MonitorRows().at(kFuelAlcool).ind_notificado, "S");
+}
+
+TEST(EnviaAtualizacoes, NothingPendingMeansNoRequest) {
+  for (const char* tipo : {kTipoEnvioCombustivel, kTipoEnvioItem, kTipoEnvioCombustivelEItem, "outro"}) {
+    SCOPED_TRACE(tipo);
+    WorkerStation station(SmallStation(tipo));
+    station.PutMonitorRow(kFuelAlcool, "AX", "S", Money::FromCount(41990), "N");
+    TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+    EXPECT_NO_THROW(worker.EnviaAtualizacoes());
+    EXPECT_EQ(station.Simulator().Record().RequestCount(kProductListPath), 0);
+  }
+}
+
+TEST(EnviaAtualizacoes, AFailedRequestMarksNothing) {
+  WorkerStation station(SmallStation());
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  for (const std::string& cod_barra : shop)
+    station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000));
+  struct Case {
+    const char* name;
+    SimFaults faults;
+    const char* message_start;
+  };
+  SimFaults status_500;
+  status_500.fixed_status = 500;
+  SimFaults broken;
+  broken.broken_body = true;
+  SimFaults object;
+  object.object_body = true;
+  const Case cases[] = {
+      {"status 500", status_500, "Falha de comunicação com o Serviço! "},
+      {"broken body", broken, ""},
+      {"object instead of a list", object, ""},
+  };
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    station.Simulator().SetFaults(c.faults);
+    try {
+      worker.EnviaAtualizacoes();
+      ADD_FAILURE() << "no error raised";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message_start, 0), 0u) << error.what();
+    }
+    for (const auto& [cod_barra, row] : station.MonitorRows())
+      EXPECT_EQ(row.ind_notificado, "N") << cod_barra;
+  }
+}
+
+TEST(EnviaAtualizacoes, AnUnreachableServiceMarksNothing) {
+  WorkerStation station(SmallStation());
+  const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
+  station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000));
+  station.Simulator().Stop();  // nothing listens at its address any more
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  EXPECT_ANY_THROW(worker.EnviaAtualizacoes());
+  EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "N");
+}
+
+TEST(EnviaAtualizacoes, RowsOfAnotherApplicationAreNeitherSentNorMarked) {
+  WorkerStation station(SmallStation(kTipoEnvioCombustivelEItem));
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  // More pending rows of the other application than a batch holds, so they would crowd out ours.
+  for (const std::string& cod_barra : shop)
+    station.PutMonitorRow(cod_barra, "OF", "N", Money::FromCount(10000));
+  station.PutMonitorRow(kFuelAlcool, "OF", "N", Money::FromCount(10000));
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.EnviaAtualizacoes();
+  EXPECT_EQ(station.Simulator().Record().RequestCount(kProductListPath), 0);
+
+  const std::string ours = *shop.rbegin();
+  station.PutMonitorRow(ours, "AX", "N", Money::FromCount(20000));
+  station.Dm().AtualizaTransacaoPesquisa();  // a fresh snapshot, as the next detection pass takes
+  worker.EnviaAtualizacoes();
+  EXPECT_EQ(SentBarcodes(LastProductList(station.Simulator())), std::vector<std::string>{ours});
+  EXPECT_EQ(station.MonitorRows("AX").at(ours).ind_notificado, "S");
+  for (const auto& [cod_barra, row] : station.MonitorRows("OF"))
+    EXPECT_EQ(row.ind_notificado, "N") << cod_barra;
+}
+
+TEST(EnviaAtualizacoes, OneRunSendsAndMarksABatchOfTen) {
+  WorkerStation station(SmallStation());
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  for (const std::string& cod_barra : shop)
+    station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000));
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.EnviaAtualizacoes();
+  EXPECT_EQ(LastProductList(station.Simulator()).size(), 10u);
+  int notified = 0;
+  for (const auto& [cod_barra, row] : station.MonitorRows()) notified += row.ind_notificado == "S" ? 1 : 0;
+  EXPECT_EQ(notified, 10);
+}
+
+// The run reads a snapshot; a price written after it must not be marked as sent.
+TEST(EnviaAtualizacoes, ARowChangedAfterTheSnapshotStaysPendingWithItsNewPrice) {
+  WorkerStation station(SmallStation());
+  const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
+  const Money p1 = Money::FromCount(54321);
+  const Money p2 = Money::FromCount(54322);
+  station.PutMonitorRow(cod_barra, "AX", "N", p1);
+
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.DMConectar();
+  station.Dm().AtualizaTransacaoPesquisa();
+  // The reading transaction starts here, as at the start of a detection pass.
+  station.Dm().ObtemValorParametroHost(20011, station.Data().host_name);
+  station.PutMonitorRow(cod_barra, "AX", "N", p2);
+
+  worker.EnviaAtualizacoes();
+  ASSERT_TRUE(station.Simulator().Record().Latest(cod_barra).has_value());
+  EXPECT_DOUBLE_EQ(station.Simulator().Record().Latest(cod_barra)->product.valor, 5.4321);
+  MonitorRow row = station.MonitorRows().at(cod_barra);
+  EXPECT_EQ(row.ind_notificado, "N");
+  EXPECT_EQ(row.valor, p2);
+
+  station.Dm().AtualizaTransacaoPesquisa();
+  worker.EnviaAtualizacoes();
+  EXPECT_DOUBLE_EQ(station.Simulator().Record().Latest(cod_barra)->product.valor, 5.4322);
+  row = station.MonitorRows().at(cod_barra);
+  EXPECT_EQ(row.ind_notificado, "S");
+  EXPECT_EQ(row.valor, p2);
+}
+
+}  // namespace
+}  // namespace vigilato
