@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -185,28 +186,33 @@ TEST(EnviaAtualizacoes, OneRunSendsAndMarksABatchOfTen) {
   EXPECT_EQ(notified, 10);
 }
 
-// The run reads a snapshot; a price written after it must not be marked as sent.
-TEST(EnviaAtualizacoes, ARowChangedAfterTheSnapshotStaysPendingWithItsNewPrice) {
+// A row whose price changes while its old value is on the way to the service must not be marked as
+// sent: it stays pending with the new price and goes out in the next run.
+TEST(EnviaAtualizacoes, ARowChangedWhileItsRequestIsOnTheWayStaysPendingWithItsNewPrice) {
   WorkerStation station(SmallStation());
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
   const Money p1 = Money::FromCount(54321);
   const Money p2 = Money::FromCount(54322);
   station.PutMonitorRow(cod_barra, "AX", "N", p1);
+  SimFaults slow;
+  slow.delay_ms = 3000;  // the window in which the row changes; the answer is a normal one
+  station.Simulator().SetFaults(slow);
 
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   worker.DMConectar();
-  station.Dm().AtualizaTransacaoPesquisa();
-  // The reading transaction starts here, as at the start of a detection pass.
-  station.Dm().ObtemValorParametroHost(20011, station.Data().host_name);
+  auto run = std::async(std::launch::async, [&] { worker.EnviaAtualizacoes(); });
+  ASSERT_TRUE(
+      testing::Eventually([&] { return station.Simulator().Record().RequestCount(kProductListPath) == 1; }));
   station.PutMonitorRow(cod_barra, "AX", "N", p2);
+  run.get();
 
-  worker.EnviaAtualizacoes();
   ASSERT_TRUE(station.Simulator().Record().Latest(cod_barra).has_value());
   EXPECT_DOUBLE_EQ(station.Simulator().Record().Latest(cod_barra)->product.valor, 5.4321);
   MonitorRow row = station.MonitorRows().at(cod_barra);
   EXPECT_EQ(row.ind_notificado, "N");
   EXPECT_EQ(row.valor, p2);
 
+  station.Simulator().SetFaults({});
   station.Dm().AtualizaTransacaoPesquisa();
   worker.EnviaAtualizacoes();
   EXPECT_DOUBLE_EQ(station.Simulator().Record().Latest(cod_barra)->product.valor, 5.4322);

@@ -95,8 +95,7 @@ TEST(WorkerCycle, AFailingDetectionStillPublishesAndLogsOneLine) {
   WorkerStation station(SmallStation());
   const std::string zero = *station.Barcodes("where ind_combustivel = 'N'").begin();
   station.SetPrice(zero, Money{});
-  // Publishing reads the snapshot the detection pass took before its own writes, so it sends rows that
-  // were pending before the cycle.
+  // A row pending before the cycle, so publishing has something to send whatever the pass records.
   const std::string pending = *station.Barcodes("where ind_combustivel = 'S'").begin();
   station.PutMonitorRow(pending, "AX", "N", Money::FromCount(60000));
   Trace trace;
