@@ -105,8 +105,8 @@ void FbConnection::ReadDialect() {
   std::array<unsigned char, 32> reply{};
   FbStatus status;
   CountCall();
-  attachment_->getInfo(status.get(), static_cast<unsigned>(items.size()), items.data(),
-                       static_cast<unsigned>(reply.size()), reply.data());
+  attachment_.load()->getInfo(status.get(), static_cast<unsigned>(items.size()), items.data(),
+                              static_cast<unsigned>(reply.size()), reply.data());
   status.Check();
   dialect_ = 3;
   if (reply[0] == isc_info_db_sql_dialect) {
@@ -129,9 +129,9 @@ void FbConnection::Close() {
   }
   FbStatus status;
   CountCall();
-  attachment_->detach(status.get());
+  attachment_.load()->detach(status.get());
   if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) {
-    attachment_->release();  // a broken link: let go of the client's side
+    attachment_.load()->release();  // a broken link: let go of the client's side
   }
   attachment_ = nullptr;
   if (commit_error) std::rethrow_exception(commit_error);
@@ -142,14 +142,14 @@ void FbConnection::ExecuteImmediate(FbTransaction& transaction, std::string_view
   const std::string text = Utf8ToCp1252(sql);
   FbStatus status;
   CountCall();
-  attachment_->execute(status.get(), handle, static_cast<unsigned>(text.size()), text.c_str(), dialect_,
-                       nullptr, nullptr, nullptr, nullptr);
+  attachment_.load()->execute(status.get(), handle, static_cast<unsigned>(text.size()), text.c_str(),
+                              dialect_, nullptr, nullptr, nullptr, nullptr);
   status.Check();
 }
 
 Firebird::IAttachment* FbConnection::Attachment() {
   Open();
-  return attachment_;
+  return attachment_.load();
 }
 
 void FbConnection::AddUser(FbAttachmentUser* user) { users_.push_back(user); }

@@ -51,7 +51,7 @@ class FbConnection {
   // Commits the active transactions and detaches; does nothing when closed. When a commit fails the
   // attachment is closed all the same and the commit's error is raised afterwards.
   void Close();
-  bool Connected() const { return attachment_ != nullptr; }
+  bool Connected() const { return attachment_.load() != nullptr; }  // may be asked from any thread
   // The SQL dialect of the open database; statements are prepared in it.
   unsigned Dialect() const { return dialect_; }
 
@@ -78,7 +78,7 @@ class FbConnection {
   std::string database_name_;
   std::string user_;
   std::string password_;
-  Firebird::IAttachment* attachment_ = nullptr;
+  std::atomic<Firebird::IAttachment*> attachment_{nullptr};
   unsigned dialect_ = 3;
   std::atomic<std::uint64_t> call_count_{0};
   std::vector<FbAttachmentUser*> users_;
