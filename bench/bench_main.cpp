@@ -2,12 +2,14 @@
 // POST round trips, the time from a price change to the price service, and the worker's memory; prints
 // one table and writes the figures to a JSON file. scripts/bench runs it with a Firebird server on
 // loopback.
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,12 +168,17 @@ void PrintTable(const BenchOptions& options, const Results& results) {
             << " MB, program " << cell(results.Get("rss_mb_10k_program"), 1) << " MB\n";
 }
 
+// Several runs may go on at once (other builds' smoke runs among them): each gets its own folder.
+std::string UniqueFolderName() {
+  const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  return "vigilato-bench-" + std::to_string(ticks) + "-" + std::to_string(std::random_device{}());
+}
+
 int Run(const BenchOptions& options) {
   const std::filesystem::path results_file = std::filesystem::absolute(options.results_file);
   const bool temporary = options.work_folder.empty();
-  const std::filesystem::path work =
-      temporary ? std::filesystem::temp_directory_path() / ("vigilato-bench-" + std::to_string(std::rand()))
-                : std::filesystem::absolute(options.work_folder);
+  const std::filesystem::path work = temporary ? std::filesystem::temp_directory_path() / UniqueFolderName()
+                                               : std::filesystem::absolute(options.work_folder);
   std::filesystem::create_directories(work);
   std::filesystem::current_path(work);  // the program's logs land here
 
