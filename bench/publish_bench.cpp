@@ -213,49 +213,132 @@ void MeasureChangeToService(BenchStation& station, AbastixSimulator& simulator, 
             << (cycles.empty() ? 0.0 : Median(cycles)) << " s\n";
 }
 
-void MeasureMemory(BenchStation& station, const BenchOptions& options, Results& results) {
-  if (options.self.empty()) return;
-  station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");
+namespace {
+
+// Changes a price every 200 ms while it lives, so both steps of the cycle do their work.
+class PriceChanger {
+ public:
+  explicit PriceChanger(BenchStation& station) : thread_([this, &station] { Run(station); }) {}
+  ~PriceChanger() {
+    done_ = true;
+    thread_.join();
+  }
+  PriceChanger(const PriceChanger&) = delete;
+  PriceChanger& operator=(const PriceChanger&) = delete;
+
+ private:
+  void Run(BenchStation& station) {
+    std::vector<PriceRow> items = ItemPrices(station);
+    Picker picker;
+    while (!done_) {
+      PriceRow& item = items[picker.Below(items.size())];
+      item.price = Money::FromCount(item.price.ten_thousandths + 100);
+      SetPrice(station, item.cod_barra, item.price);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+struct MemorySummary {
+  double peak = 0;
+  double after_first_quarter = 0;
+  double last = 0;
+};
+
+MemorySummary Summarise(const std::vector<double>& rss) {
+  if (rss.empty()) throw std::runtime_error("no memory samples");
+  MemorySummary summary;
+  summary.after_first_quarter = rss[rss.size() / 4];
+  summary.last = rss.back();
+  for (double value : rss) summary.peak = std::max(summary.peak, value);
+  return summary;
+}
+
+void Report(Results& results, const std::string& who, const MemorySummary& memory, int seconds) {
+  results.Set("rss_mb_10k_" + who, memory.peak);
+  results.Set("rss_mb_10k_" + who + "_growth_after_first_quarter", memory.last - memory.after_first_quarter);
+  std::cout << "  " << who << " for " << seconds << " s: peak " << memory.peak << " MB, "
+            << memory.after_first_quarter << " MB after a quarter, " << memory.last << " MB at the end\n";
+}
+
+// The worker alone: this program started again with --worker-alone.
+MemorySummary WorkerAloneMemory(BenchStation& station, const BenchOptions& options, int& cycles) {
   const std::filesystem::path settings = station.WriteSettings(options.tipo_envio);
   const std::filesystem::path out = station.Spec().folder / "worker-memory.json";
   std::filesystem::remove(out);
   const std::string command = "\"" + options.self + "\" --worker-alone \"" + station.AliasFile().string() +
                               "\" \"" + settings.string() + "\" " + std::to_string(options.rss_seconds) +
                               " \"" + out.string() + "\"";
-  // Prices keep changing while the worker runs, so both steps do their work.
-  std::atomic<bool> done{false};
-  std::thread changer([&] {
-    std::vector<PriceRow> items = ItemPrices(station);
-    Picker picker;
-    while (!done) {
-      PriceRow& item = items[picker.Below(items.size())];
-      item.price = Money::FromCount(item.price.ten_thousandths + 100);
-      SetPrice(station, item.cod_barra, item.price);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  });
-  const int status = std::system(command.c_str());
-  done = true;
-  changer.join();
+  int status = 0;
+  {
+    const PriceChanger changer(station);
+    status = std::system(command.c_str());
+  }
   if (status != 0) throw std::runtime_error("the worker alone failed: " + command);
-
   std::ifstream file(out);
   const nlohmann::json samples = nlohmann::json::parse(file);
-  const std::vector<double> rss = samples.at("rss_mb").get<std::vector<double>>();
-  if (rss.empty()) throw std::runtime_error("no memory samples from the worker alone");
-  const std::size_t quarter = rss.size() / 4;
-  const double early = rss[quarter];
-  const double late = rss.back();
-  double peak = 0;
-  for (double value : rss) peak = std::max(peak, value);
-  results.Set("rss_mb_10k_worker", peak);
-  results.Set("rss_mb_10k_worker_growth_after_first_quarter", late - early);
-  results.Set("rss_worker_seconds", options.rss_seconds);
-  results.Set("rss_worker_cycles", samples.at("cycles").get<double>());
-  results.Set("rss_mb_10k", peak);
-  std::cout << "  worker alone for " << options.rss_seconds << " s: peak " << peak << " MB, " << early
-            << " MB after a quarter, " << late << " MB at the end, " << samples.at("cycles").get<int>()
-            << " cycles\n";
+  cycles = samples.at("cycles").get<int>();
+  return Summarise(samples.at("rss_mb").get<std::vector<double>>());
+}
+
+// The desktop program as a station runs it: copied into a folder with its settings beside it, the alias
+// file in the Windows folder, on the offscreen platform; sampled from outside, then ended.
+MemorySummary ProgramMemory(BenchStation& station, const BenchOptions& options) {
+  const std::filesystem::path folder = station.Spec().folder / "program";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(options.program, folder / "vigilato",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    TSettings settings(folder / "Vigilato.ini");
+    settings.SetValues({BenchStation::kAlias, station.Spec().host_name, options.tipo_envio, ""});
+    settings.SaveParams();
+  }
+  const std::filesystem::path pid_file = folder / "pid";
+  const std::string start = "cd \"" + folder.string() + "\" && (QT_QPA_PLATFORM=offscreen WINDIR=\"" +
+                            station.Spec().folder.string() +
+                            "\" exec ./vigilato >program.out 2>&1 </dev/null) & echo $! > \"" +
+                            pid_file.string() + "\"";
+  if (std::system(start.c_str()) != 0) throw std::runtime_error("the program did not start: " + start);
+  int pid = 0;
+  std::ifstream(pid_file) >> pid;
+  if (pid <= 0) throw std::runtime_error("no process id for the program");
+  std::vector<double> rss;
+  {
+    const PriceChanger changer(station);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.rss_seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      const std::optional<double> value = ResidentMegabytes(pid);
+      if (!value) break;  // it ended
+      rss.push_back(*value);
+    }
+  }
+  const bool still_running = ResidentMegabytes(pid).has_value();
+  (void)std::system(("kill " + std::to_string(pid) + " 2>/dev/null; sleep 1; kill -9 " + std::to_string(pid) +
+                     " 2>/dev/null")
+                        .c_str());
+  if (!still_running)
+    throw std::runtime_error("the program ended early; see " + (folder / "program.out").string());
+  return Summarise(rss);
+}
+
+}  // namespace
+
+void MeasureMemory(BenchStation& station, const BenchOptions& options, Results& results) {
+  station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");
+  results.Set("rss_seconds", options.rss_seconds);
+  int cycles = 0;
+  const MemorySummary worker = WorkerAloneMemory(station, options, cycles);
+  Report(results, "worker", worker, options.rss_seconds);
+  results.Set("rss_worker_cycles", cycles);
+  results.Set("rss_mb_10k", worker.peak);
+  if (options.program.empty()) return;
+  const MemorySummary program = ProgramMemory(station, options);
+  Report(results, "program", program, options.rss_seconds);
+  results.Set("rss_mb_10k", program.peak);  // the running program, when there is one
 }
 
 int RunWorkerAlone(const std::string& alias_file, const std::string& settings_file, int seconds,
