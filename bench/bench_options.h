@@ -24,6 +24,7 @@ struct BenchOptions {
   std::string program;  // the desktop program, for its memory; none when empty
   std::string self;     // this program, started again to measure the worker alone
   bool smoke = false;
+  bool detection_only = false;  // no publishing figures
 };
 
 }  // namespace vigilato::bench
