@@ -1,0 +1,28 @@
+// The error box that the desktop shows for an error no handler dealt with: a standard critical message
+// box with the error's message. Qt lets no exception cross its event loop, so every window and menu
+// handler runs its body through RunReportingErrors, and the program goes on after the box.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace vigilato {
+
+inline constexpr const char* kErrorBoxTitle = "Vigilato";
+
+// Shows `message` in a modal error box on the calling (main) thread.
+void ShowErrorBox(const std::string& message);
+
+template <typename Body>
+void RunReportingErrors(Body&& body) {
+  try {
+    std::forward<Body>(body)();
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  } catch (...) {
+    ShowErrorBox("Erro desconhecido");
+  }
+}
+
+}  // namespace vigilato

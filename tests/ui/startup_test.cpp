@@ -1,0 +1,225 @@
+// The program's start-up branches and its shutdown, against a real station database file, with the
+// configuration dialog and the error box replaced by recorders.
+#include <QtTest>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "app/main_window.h"
+#include "app/qt_desktop_program.h"
+#include "app/qt_worker_control.h"
+#include "app/tray_module.h"
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "desktop_station.h"
+#include "modal_watcher.h"
+#include "monitor/thread_monitora_preco.h"
+#include "platform/ini_file.h"
+#include "support/recording_notifier.h"
+
+namespace vigilato {
+namespace {
+
+using testing::SeededDatabase;
+using testing::TempFolder;
+
+// One call of the configuration dialog: whether the worker existed then, and what the dialog did.
+struct DialogCall {
+  bool worker_existed = false;
+  SettingsValues values_seen;
+};
+
+// A start-up with its own folder (the current directory), a station database, and a scripted dialog.
+class StartupBench {
+ public:
+  using DialogAction = std::function<bool(TSettings&)>;
+
+  StartupBench() {
+    options_.settings_file = folder_ / "Vigilato.ini";
+    options_.alias_file = database_.AliasFile();
+    options_.edit_params = [this](TSettings& settings, TDM&, TThreadMonitoraPreco* worker) {
+      calls_.push_back({worker != nullptr, settings.Values()});
+      if (actions_.empty()) return false;
+      DialogAction action = std::move(actions_.front());
+      actions_.pop_front();
+      return action(settings);
+    };
+    options_.show_startup_error = [this](const std::string& message) { errors_.push_back(message); };
+  }
+
+  void WriteSettings(const std::string& alias, const std::string& host) {
+    IniFile file(options_.settings_file);
+    file.WriteString("Geral", "Alias", alias);
+    file.WriteString("Geral", "HostClone", host);
+    file.WriteString("Geral", "TipoEnvio", kTipoEnvioCombustivel);
+  }
+
+  // The dialog confirms with these values (saved, as the real dialog does).
+  void ThenDialogConfirms(std::optional<std::string> alias, std::optional<std::string> host) {
+    actions_.push_back([alias, host](TSettings& settings) {
+      if (alias) settings.SetAliasOrv(*alias);
+      if (host) settings.SetHostClone(*host);
+      settings.SaveParams();
+      return true;
+    });
+  }
+  void ThenDialogCancels() {
+    actions_.push_back([](TSettings&) { return false; });
+  }
+
+  SeededDatabase& Database() { return database_; }
+  DesktopProgramOptions& Options() { return options_; }
+  const std::vector<DialogCall>& DialogCalls() const { return calls_; }
+  const std::vector<std::string>& Errors() const { return errors_; }
+
+ private:
+  TempFolder folder_{"vigilato-startup"};
+  testing::ScopedCurrentDirectory current_{folder_.Path()};
+  SeededDatabase database_{testing::SmallStation()};
+  DesktopProgramOptions options_;
+  std::deque<DialogAction> actions_;
+  std::vector<DialogCall> calls_;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { test::SilenceOffscreenRaiseWarning(); }
+
+  void completeSettingsAndReachableDatabaseStartMonitoring() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
+    DesktopProgram program(bench.Options());
+    QVERIFY(program.Start());
+    QVERIFY(bench.DialogCalls().empty());
+    QVERIFY(bench.Errors().empty());
+    QCOMPARE(DesktopProgram::Current(), &program);
+    QVERIFY(program.DM()->Connected());
+    QVERIFY(program.ThreadMonitoraPreco()->Active());
+    QCOMPARE(program.ThreadMonitoraPreco()->NomHostTrabalho(), bench.Database().HostName());
+    QVERIFY(!program.FrmPrincipal()->isVisible());
+    QVERIFY(program.DMThread() != nullptr);
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
+    QTRY_VERIFY(!program.ThreadMonitoraPreco()->IsPaused());
+    // Monitoring has begun: the worker records the station's items.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0, 30000);
+
+    program.Shutdown();
+    QVERIFY(program.ThreadMonitoraPreco()->Finished());
+    QVERIFY(program.DM() == nullptr);
+    QVERIFY(program.DMThread() == nullptr);
+    QVERIFY(program.FrmPrincipal() == nullptr);
+  }
+
+  void firstStartShowsTheDialogTwiceWhileTheHostIsMissing() {
+    StartupBench bench;
+    // During construction of the settings, before the worker exists: an alias but no host yet.
+    bench.ThenDialogConfirms(SeededDatabase::kAlias, "");
+    // Start-up finds the host missing and asks again.
+    bench.ThenDialogConfirms(std::nullopt, bench.Database().HostName());
+    DesktopProgram program(bench.Options());
+    QVERIFY(program.Start());
+    QCOMPARE(bench.DialogCalls().size(), std::size_t{2});
+    QVERIFY(!bench.DialogCalls()[0].worker_existed);
+    QCOMPARE(bench.DialogCalls()[0].values_seen, SettingsValues{});  // the defaults
+    QVERIFY(bench.DialogCalls()[1].worker_existed);
+    QCOMPARE(bench.DialogCalls()[1].values_seen.AliasOrv, std::string(SeededDatabase::kAlias));
+    QVERIFY(bench.DialogCalls()[1].values_seen.HostClone.empty());
+    QVERIFY(program.DM()->Connected());
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
+    QVERIFY(!program.FrmPrincipal()->isVisible());
+  }
+
+  void firstStartCancelledEndsWithTheAliasError() {
+    testing::RecordingNotifier notifier;
+    StartupBench bench;
+    bench.ThenDialogCancels();
+    bench.ThenDialogCancels();
+    DesktopProgram program(bench.Options());
+    // The default alias is not in the alias file: the user is told, and the parameter reads fail on a
+    // database that was never opened.
+    QVERIFY(!program.Start());
+    QCOMPARE(bench.DialogCalls().size(), std::size_t{2});
+    QVERIFY(!notifier.Warnings().empty());
+    QCOMPARE(bench.Errors().size(), std::size_t{1});
+    QVERIFY(program.DMThread() == nullptr);
+  }
+
+  void incompleteSettingsAskOnceMore() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, "");
+    bench.ThenDialogConfirms(std::nullopt, bench.Database().HostName());
+    DesktopProgram program(bench.Options());
+    QVERIFY(program.Start());
+    QCOMPARE(bench.DialogCalls().size(), std::size_t{1});
+    QVERIFY(bench.DialogCalls()[0].worker_existed);
+  }
+
+  void cancelledSecondDialogIsNoError() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, "");
+    bench.ThenDialogCancels();
+    DesktopProgram program(bench.Options());
+    // Start-up goes on with an empty host; the database is reachable, so monitoring starts.
+    QVERIFY(program.Start());
+    QCOMPARE(bench.DialogCalls().size(), std::size_t{1});
+    QVERIFY(bench.Errors().empty());
+    QCOMPARE(program.ThreadMonitoraPreco()->NomHostTrabalho(), std::string());
+  }
+
+  void unreachableDatabaseEndsStartupWithoutTrayIcon() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
+    std::filesystem::remove(bench.Database().DatabasePath());
+    DesktopProgram program(bench.Options());
+    QVERIFY(!program.Start());
+    QVERIFY(bench.DialogCalls().empty());
+    QCOMPARE(bench.Errors().size(), std::size_t{1});
+    QVERIFY(!bench.Errors()[0].empty());
+    QVERIFY(program.DMThread() == nullptr);
+    QVERIFY(!program.FrmPrincipal()->isVisible());
+    QVERIFY(program.ThreadMonitoraPreco()->IsPaused());
+  }
+
+  void runReturnsExitCodeOneOnAStartupError() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
+    std::filesystem::remove(bench.Database().DatabasePath());
+    QCOMPARE(RunDesktopProgram(bench.Options()), 1);
+    QCOMPARE(bench.Errors().size(), std::size_t{1});
+  }
+
+  void runServesUntilTheSessionEndsThenShutsDown() {
+    StartupBench bench;
+    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
+    bool was_running = false;
+    bool window_refused_close = false;
+    QTimer::singleShot(0, [&] {
+      DesktopProgram* program = DesktopProgram::Current();
+      QVERIFY(program != nullptr);
+      // Closing the window never ends the program.
+      program->FrmPrincipal()->show();
+      window_refused_close = !program->FrmPrincipal()->close();
+      QTimer::singleShot(300, [&was_running] {
+        was_running = DesktopProgram::Current()->WorkerControl()->CurrentState() ==
+                      QtWorkerControl::State::Running;
+        // What the session manager's end notice leads to.
+        QCoreApplication::quit();
+      });
+    });
+    QCOMPARE(RunDesktopProgram(bench.Options()), 0);
+    QVERIFY(was_running);
+    QVERIFY(window_refused_close);
+    QVERIFY(DesktopProgram::Current() == nullptr);
+  }
+};
+
+}  // namespace vigilato
+
+QTEST_MAIN(vigilato::StartupTest)
+#include "startup_test.moc"
