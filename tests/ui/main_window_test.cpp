@@ -18,6 +18,13 @@ using State = QtWorkerControl::State;
 
 QColor TextColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
+// The widget the Tab key moves to from `widget`.
+QWidget* NextTabStop(QWidget* widget) {
+  QWidget* next = widget->nextInFocusChain();
+  while (next != widget && (next->focusPolicy() & Qt::TabFocus) == 0) next = next->nextInFocusChain();
+  return next;
+}
+
 struct Desktop {
   DesktopStation station;
   TFrmPrincipal window{nullptr, station.Control(), station.Dm(), station.Settings()};
@@ -58,7 +65,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.btnIniciarParar->geometry(), QRect(336, 54, 105, 32));
     QCOMPARE(window.btnConfig->text(), QStringLiteral("Configurações"));
     QCOMPARE(window.btnIniciarParar->text(), QStringLiteral("Iniciar"));
-    QCOMPARE(window.btnConfig->nextInFocusChain(), window.btnIniciarParar);
+    QCOMPARE(NextTabStop(window.btnConfig), window.btnIniciarParar);
+    QCOMPARE(NextTabStop(window.btnIniciarParar), window.btnConfig);
     QVERIFY(!window.PodeFechar);
     QVERIFY(!window.isVisible());
   }

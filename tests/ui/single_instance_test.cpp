@@ -1,4 +1,5 @@
 // Only one copy of the program runs per settings folder.
+#include <QSysInfo>
 #include <QtTest>
 
 #include "app/qt_single_instance.h"
@@ -32,7 +33,8 @@ class SingleInstanceTest : public QObject {
   void lockOfACopyThatDiedIsTakenOver() {
     testing::TempFolder folder;
     // What a crashed copy leaves: a lock file naming a process that no longer exists.
-    testing::WriteFileBytes(folder / kLockFileName, "2147483000\nvigilato\nlocalhost\n");
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    testing::WriteFileBytes(folder / kLockFileName, "2147483000\nvigilato\n" + host + "\n");
     QVERIFY(SingleInstanceLock(folder.Path()).Acquired());
   }
 };
