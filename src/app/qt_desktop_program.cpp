@@ -1,9 +1,10 @@
 #include "app/qt_desktop_program.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QEventLoop>
+#include <QSocketNotifier>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/termination_signals.h"
 
 namespace vigilato {
 namespace {
@@ -117,6 +119,16 @@ int RunDesktopProgram(DesktopProgramOptions options) {
       qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager&) { QCoreApplication::quit(); });
   const QMetaObject::Connection quitting =
       QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&program] { program.Shutdown(); });
+  // Put in place after start-up, so that the handlers replace the ones the database engine installs
+  // when it is first used: a termination request then ends the program in order, database included.
+  std::unique_ptr<QSocketNotifier> termination;
+  if (const int descriptor = WatchTerminationSignals(); descriptor >= 0) {
+    termination = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+    QObject::connect(termination.get(), &QSocketNotifier::activated, qApp, [descriptor] {
+      AcknowledgeTerminationSignal(descriptor);
+      QCoreApplication::quit();
+    });
+  }
   const int exit_code = QCoreApplication::exec();
   QObject::disconnect(session_end);
   QObject::disconnect(quitting);

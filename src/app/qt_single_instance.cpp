@@ -5,8 +5,7 @@
 namespace vigilato {
 
 SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& settings_folder)
-    : lock_(std::make_unique<QLockFile>(
-          QString::fromStdString((settings_folder / kLockFileName).string()))) {
+    : lock_(std::make_unique<QLockFile>(QString::fromStdString((settings_folder / kLockFileName).string()))) {
   // The program holds the lock for days, so it must never be taken for stale while its owner lives;
   // a dead owner's lock is recognised by its process id.
   lock_->setStaleLockTime(0);

@@ -11,7 +11,8 @@ QtWorkerControl::QtWorkerControl(TThreadMonitoraPreco& worker, QObject* parent)
     : QObject(parent), worker_(worker) {
   // Called on the worker thread; the queued call is dropped by Qt if this object is gone by then.
   worker_.SetPausedCallback([this](bool /*paused*/) {
-    QMetaObject::invokeMethod(this, [this] { OnWorkerReport(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnWorkerReport(); }, Qt::QueuedConnection);
   });
 }
 

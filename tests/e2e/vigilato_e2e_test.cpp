@@ -79,6 +79,13 @@ class RunningProgram {
   }
 
   bool Started() { return process_.waitForStarted(10000); }
+  // Asks the program to end, as the system does at log-off or shutdown; true when it ended by itself
+  // with exit code 0.
+  bool TerminateInOrder() {
+    process_.terminate();
+    return process_.waitForFinished(60000) && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == 0;
+  }
   bool Running() const { return process_.state() == QProcess::Running; }
   // What the program printed and wrote to its daily logs, for a failure's message.
   std::string Output() {
@@ -132,6 +139,8 @@ TEST(VigilatoProgram, PublishesAChangedPrice) {
   EXPECT_TRUE(program.Running());
   // The client's daily log is written under the program's working folder.
   EXPECT_TRUE(fs::exists(program.Folder() / "LOG"));
+
+  EXPECT_TRUE(program.TerminateInOrder()) << program.Output();
 }
 
 }  // namespace

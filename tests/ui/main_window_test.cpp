@@ -212,10 +212,14 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("alias");
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("both") << "A" << "H" << true;
-    QTest::newRow("no alias") << "" << "H" << false;
-    QTest::newRow("no host") << "A" << "" << false;
-    QTest::newRow("neither") << "" << "" << false;
+    QTest::newRow("both") << "A"
+                          << "H" << true;
+    QTest::newRow("no alias") << ""
+                              << "H" << false;
+    QTest::newRow("no host") << "A"
+                             << "" << false;
+    QTest::newRow("neither") << ""
+                             << "" << false;
   }
 
   void checkConnectionNeedsAliasAndHost() {

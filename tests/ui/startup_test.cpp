@@ -106,8 +106,8 @@ class StartupTest : public QObject {
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
     QTRY_VERIFY(!program.ThreadMonitoraPreco()->IsPaused());
     // Monitoring has begun: the worker records the station's items.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0,
+                             30000);
 
     program.Shutdown();
     QVERIFY(program.ThreadMonitoraPreco()->Finished());
@@ -206,8 +206,8 @@ class StartupTest : public QObject {
       program->FrmPrincipal()->show();
       window_refused_close = !program->FrmPrincipal()->close();
       QTimer::singleShot(300, [&was_running] {
-        was_running = DesktopProgram::Current()->WorkerControl()->CurrentState() ==
-                      QtWorkerControl::State::Running;
+        was_running =
+            DesktopProgram::Current()->WorkerControl()->CurrentState() == QtWorkerControl::State::Running;
         // What the session manager's end notice leads to.
         QCoreApplication::quit();
       });
