@@ -206,5 +206,19 @@ TEST(SimArgumentsTest, BadCommandLinesAreRefused) {
   }
 }
 
+TEST(SimArgumentsTest, MessagesNameWhatIsWrong) {
+  auto message = [](const std::vector<std::string>& arguments) {
+    try {
+      ParseSimArguments(arguments);
+    } catch (const std::invalid_argument& error) {
+      return std::string(error.what());
+    }
+    return std::string("(accepted)");
+  };
+  EXPECT_EQ(message({"--verbose"}), "unknown option --verbose");
+  EXPECT_EQ(message({"--port"}), "--port needs a value");
+  EXPECT_EQ(message({"--port", "x"}), "bad value for --port: \"x\"");
+}
+
 }  // namespace
 }  // namespace vigilato

@@ -73,6 +73,9 @@ SimArguments ParseSimArguments(const std::vector<std::string>& arguments) {
       continue;
     }
     const auto fault = FaultOptions().find(option);
+    const bool known = fault != FaultOptions().end() || option == "--port" || option == "--max-requests" ||
+                       option == "--max-body-bytes";
+    if (!known) throw std::invalid_argument("unknown option " + option);
     const bool takes_value = fault == FaultOptions().end() || fault->second.kind != ValueKind::kFlag;
     if (takes_value && i + 1 >= arguments.size()) throw std::invalid_argument(option + " needs a value");
     if (option == "--port") {
@@ -81,8 +84,6 @@ SimArguments ParseSimArguments(const std::vector<std::string>& arguments) {
       parsed.options.limits.max_requests = ToSize(option, arguments[++i]);
     } else if (option == "--max-body-bytes") {
       parsed.options.limits.max_body_bytes = ToSize(option, arguments[++i]);
-    } else if (fault == FaultOptions().end()) {
-      throw std::invalid_argument("unknown option " + option);
     } else if (fault->second.kind == ValueKind::kFlag) {
       faults[fault->second.member] = true;
     } else if (fault->second.kind == ValueKind::kInteger) {
