@@ -39,7 +39,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
       settings_(settings) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
-  setBackgroundRole(QPalette::Button);
+  // The button face behind the window; the window keeps its own roles, so its labels go on drawing
+  // their text in the window-text colour that shows the connection state.
+  QPalette button_face = palette();
+  button_face.setColor(QPalette::Window, button_face.color(QPalette::Button));
+  setPalette(button_face);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
 

@@ -2,6 +2,7 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QtTest>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/main_window.h"
@@ -17,6 +18,22 @@ using testing::DesktopStation;
 using State = QtWorkerControl::State;
 
 QColor TextColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
+
+// Whether the label is really drawn in `color`: some of its pixels are that colour, or near it where
+// the text is smoothed.
+bool DrawnIn(QLabel* label, const QColor& color) {
+  const QImage image = label->grab().toImage();
+  int matching = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      const int distance = std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                           std::abs(pixel.blue() - color.blue());
+      if (distance < 60) ++matching;
+    }
+  }
+  return matching >= 10;
+}
 
 // The widget the Tab key moves to from `widget`.
 QWidget* NextTabStop(QWidget* widget) {
@@ -93,6 +110,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.lbStatus->text(), status);
     QCOMPARE(TextColor(window.lbStatus), statusColor);
     QCOMPARE(TextColor(window.lbDatabaseHost), hostColor);
+    QVERIFY(DrawnIn(window.lbStatus, statusColor));
+    QVERIFY(DrawnIn(window.lbDatabaseHost, hostColor));
     QCOMPARE(window.lbDatabaseHost->text(), QStringLiteral("Alis: ESTACAO HostClone: CAIXA01"));
     // Auto-sized labels show their whole text.
     QVERIFY(window.lbDatabaseHost->width() >= window.lbDatabaseHost->sizeHint().width());

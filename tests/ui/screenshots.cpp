@@ -1,6 +1,8 @@
 // Renders the program's dialogs to PNG files for a look at them: error dialogs with a short and with a
 // three-line message, the remote-support variant, the question dialogs, and the configuration dialog
-// filled from a seeded station database. Run under a real display (scripts/screenshots uses Xvfb).
+// filled from a seeded station database; the main window with the database disconnected (worker paused)
+// and connected (worker running), the tray menu and the tray icon. Run under a real display
+// (scripts/screenshots uses Xvfb).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -9,10 +11,14 @@
 #include <string>
 
 #include "alias_section_writer.h"
+#include "app/main_window.h"
 #include "app/message_dialog.h"
+#include "app/tray_icon_image.h"
+#include "app/tray_module.h"
 #include "config/config_dialog.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "desktop_station.h"
 #include "modal_watcher.h"
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
@@ -70,6 +76,39 @@ bool ShootConfiguration(const QDir& folder) {
   return saved;
 }
 
+// The main window in its two states, the tray menu and the tray icon, over a small seeded station.
+bool ShootDesktop(const QDir& folder) {
+  vigilato::testing::RecordingNotifier quiet;
+  vigilato::testing::DesktopStation station;
+  vigilato::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings());
+  bool ok = true;
+
+  window.show();
+  QTest::qWait(300);
+  ok &= Save(window, folder, QStringLiteral("principal-desconectado"));
+
+  station.Connect();
+  station.Worker().SetActive(true);
+  station.Control().Resume();
+  tray.mnuExibirMonitorClick();
+  QTest::qWait(300);
+  ok &= Save(window, folder, QStringLiteral("principal-conectado"));
+
+  tray.PopTrayIcon->popup(QPoint(40, 40));
+  QTest::qWait(300);
+  ok &= Save(*tray.PopTrayIcon, folder, QStringLiteral("menu-bandeja"));
+  tray.PopTrayIcon->hide();
+
+  const QString icon_file = folder.filePath(QStringLiteral("icone-bandeja.png"));
+  const bool icon_saved = vigilato::TrayIconImage().pixmap(QSize(256, 256)).save(icon_file);
+  std::printf("%s %s\n", icon_saved ? "wrote" : "FAILED", qPrintable(icon_file));
+  ok &= icon_saved;
+
+  station.Control().Pause();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +150,6 @@ int main(int argc, char** argv) {
     d.PreparaMessageSimNaoCancelar(QStringLiteral("Deseja salvar as alterações?"));
   });
   ok &= ShootConfiguration(folder);
+  ok &= ShootDesktop(folder);
   return ok ? 0 : 1;
 }
