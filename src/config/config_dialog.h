@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/qt_picture_widget.h"
+#include "config/alias_file.h"
 #include "config/settings.h"
 
 namespace vigilato {
@@ -70,10 +71,10 @@ class TFrmConfig : public QDialog {
 // them. True exactly when the user confirmed. Errors of the first connection leave before the dialog
 // is shown.
 bool EditParams(TSettings& settings, TDM& dm, const WorkingHostSetter& set_working_host,
-                const std::filesystem::path& alias_file);
+                const std::filesystem::path& alias_file = DefaultAliasFilePath());
 
 // The editing callable for TSettings::SetEditDialog.
 TSettings::EditDialog MakeConfigEditDialog(TDM& dm, WorkingHostSetter set_working_host,
-                                           std::filesystem::path alias_file);
+                                           std::filesystem::path alias_file = DefaultAliasFilePath());
 
 }  // namespace vigilato
