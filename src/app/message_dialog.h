@@ -21,6 +21,7 @@ class TFrmCaixaDialogo : public QDialog {
   // The modal results the dialog ends with.
   enum ModalResult { mrOk = 1, mrCancel = 2, mrNo = 7 };
 
+  // Sizes are those of the window's own area; its frame, if any, is drawn by the window manager.
   static constexpr int kDesignedWidth = 515;
   static constexpr int kDesignedHeight = 164;
   static constexpr int kQuestionMinimumWidth = 521;
