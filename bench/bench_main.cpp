@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  --smoke                 1,000 items, one repetition, short publishing figures\n"
     "  --sizes N,N,...         item counts (default 1000,10000,50000)\n"
     "  --detection-only        the detection pass and its floor, no publishing figures\n"
+    "  --memory-only           of the publishing figures only the memory: of the program when given,\n"
+    "                          else of the worker alone (for a long run of --rss-seconds)\n"
     "  --engines E,E           embedded and/or server (default both)\n"
     "  --repetitions N         passes and floors per size and engine (default 5)\n"
     "  --reference-repetitions N  passes with a new statement per look-up (default 2)\n"
@@ -73,6 +75,8 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
     const bool has_value = i + 1 < argc;
     if (arg == "--smoke") {
       options.smoke = true;
+    } else if (arg == "--memory-only") {
+      options.memory_only = true;
     } else if (arg == "--detection-only") {
       options.detection_only = true;
     } else if (arg == "--sizes" && has_value) {
@@ -211,8 +215,10 @@ int Run(const BenchOptions& options) {
 #ifdef VIGILATO_BENCH_WITH_SERVICE
       const bool publishing_here = size == options.publish_size && engine == options.engines.back();
       if (publishing_here && !options.detection_only) {
-        MeasureDrain(station, simulator, options, results);
-        MeasureChangeToService(station, simulator, options, results);
+        if (!options.memory_only) {
+          MeasureDrain(station, simulator, options, results);
+          MeasureChangeToService(station, simulator, options, results);
+        }
         if (engine == Engine::kServer) MeasureMemory(station, options, results);
       }
 #endif

@@ -25,6 +25,7 @@ struct BenchOptions {
   std::string self;     // this program, started again to measure the worker alone
   bool smoke = false;
   bool detection_only = false;  // no publishing figures
+  bool memory_only = false;     // of the publishing figures, only the memory of one process
 };
 
 }  // namespace vigilato::bench

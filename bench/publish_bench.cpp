@@ -330,11 +330,13 @@ MemorySummary ProgramMemory(BenchStation& station, const BenchOptions& options) 
 void MeasureMemory(BenchStation& station, const BenchOptions& options, Results& results) {
   station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");
   results.Set("rss_seconds", options.rss_seconds);
-  int cycles = 0;
-  const MemorySummary worker = WorkerAloneMemory(station, options, cycles);
-  Report(results, "worker", worker, options.rss_seconds);
-  results.Set("rss_worker_cycles", cycles);
-  results.Set("rss_mb_10k", worker.peak);
+  if (!options.memory_only || options.program.empty()) {
+    int cycles = 0;
+    const MemorySummary worker = WorkerAloneMemory(station, options, cycles);
+    Report(results, "worker", worker, options.rss_seconds);
+    results.Set("rss_worker_cycles", cycles);
+    results.Set("rss_mb_10k", worker.peak);
+  }
   if (options.program.empty()) return;
   const MemorySummary program = ProgramMemory(station, options);
   Report(results, "program", program, options.rss_seconds);
