@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
   InstallUserNotifier(&notifier);
 
   const SingleInstanceLock lock(TSettings::DefaultFileName().parent_path());
-  if (!lock.Acquired()) {
+  if (lock.AnotherCopyRuns()) {
     QMessageBox::information(nullptr, QString::fromLatin1(kErrorBoxTitle),
                              QString::fromUtf8(kAlreadyRunningMessage));
     InstallUserNotifier(nullptr);

@@ -9,7 +9,7 @@ SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& settings_fol
   // The program holds the lock for days, so it must never be taken for stale while its owner lives;
   // a dead owner's lock is recognised by its process id.
   lock_->setStaleLockTime(0);
-  acquired_ = lock_->tryLock(0);
+  another_copy_runs_ = !lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError;
 }
 
 }  // namespace vigilato

@@ -17,12 +17,13 @@ class SingleInstanceLock {
   // Tries to take the lock in `settings_folder`.
   explicit SingleInstanceLock(const std::filesystem::path& settings_folder);
 
-  // False when another running copy holds the lock.
-  bool Acquired() const { return acquired_; }
+  // True when another running copy holds the lock. A folder where no lock can be made at all (no
+  // write permission) does not count as another copy: the program runs there unguarded.
+  bool AnotherCopyRuns() const { return another_copy_runs_; }
 
  private:
   std::unique_ptr<QLockFile> lock_;
-  bool acquired_ = false;
+  bool another_copy_runs_ = false;
 };
 
 }  // namespace vigilato

@@ -14,11 +14,11 @@ class SingleInstanceTest : public QObject {
   void secondCopyInTheSameFolderIsRefused() {
     testing::TempFolder folder;
     auto first = std::make_unique<SingleInstanceLock>(folder.Path());
-    QVERIFY(first->Acquired());
+    QVERIFY(!first->AnotherCopyRuns());
     QVERIFY(std::filesystem::exists(folder / kLockFileName));
-    QVERIFY(!SingleInstanceLock(folder.Path()).Acquired());
+    QVERIFY(SingleInstanceLock(folder.Path()).AnotherCopyRuns());
     first.reset();
-    QVERIFY(SingleInstanceLock(folder.Path()).Acquired());
+    QVERIFY(!SingleInstanceLock(folder.Path()).AnotherCopyRuns());
   }
 
   void copiesInOtherFoldersRun() {
@@ -26,8 +26,8 @@ class SingleInstanceTest : public QObject {
     testing::TempFolder other;
     const SingleInstanceLock first(one.Path());
     const SingleInstanceLock second(other.Path());
-    QVERIFY(first.Acquired());
-    QVERIFY(second.Acquired());
+    QVERIFY(!first.AnotherCopyRuns());
+    QVERIFY(!second.AnotherCopyRuns());
   }
 
   void lockOfACopyThatDiedIsTakenOver() {
@@ -35,7 +35,13 @@ class SingleInstanceTest : public QObject {
     // What a crashed copy leaves: a lock file naming a process that no longer exists.
     const std::string host = QSysInfo::machineHostName().toStdString();
     testing::WriteFileBytes(folder / kLockFileName, "2147483000\nvigilato\n" + host + "\n");
-    QVERIFY(SingleInstanceLock(folder.Path()).Acquired());
+    QVERIFY(!SingleInstanceLock(folder.Path()).AnotherCopyRuns());
+  }
+
+  void folderWithoutLockIsNoOtherCopy() {
+    testing::TempFolder folder;
+    // No lock file can be made in a folder that does not exist; that is no reason to refuse to run.
+    QVERIFY(!SingleInstanceLock(folder / "missing").AnotherCopyRuns());
   }
 };
 
