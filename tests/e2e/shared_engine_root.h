@@ -12,13 +12,22 @@
 
 namespace vigilato::testing {
 
-inline constexpr const char* kInstalledEngineRoot = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
+// The installed engine's root, /usr/lib/<architecture>/firebird/3.0 on Debian; empty when none is there.
+inline std::filesystem::path InstalledEngineRoot() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/usr/lib", error)) {
+    const fs::path root = entry.path() / "firebird" / "3.0";
+    if (fs::exists(root / "plugins" / "libEngine12.so", error)) return root;
+  }
+  return {};
+}
 
-// Makes the root in `folder`; false when the installed root is missing.
+// Makes the root in `folder`; false when there is no installed root.
 inline bool MakeSharedEngineRoot(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  const fs::path installed(kInstalledEngineRoot);
-  if (!fs::exists(installed / "firebird.conf")) return false;
+  const fs::path installed = InstalledEngineRoot();
+  if (installed.empty() || !fs::exists(installed / "firebird.conf")) return false;
   fs::create_directories(folder);
   for (const fs::directory_entry& entry : fs::directory_iterator(installed)) {
     const fs::path name = entry.path().filename();

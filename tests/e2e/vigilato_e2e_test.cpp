@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   const vigilato::testing::TempFolder root_folder("vigilato-engine");
   vigilato::engine_root = root_folder / "firebird";
   if (!vigilato::testing::MakeSharedEngineRoot(vigilato::engine_root)) {
-    std::fprintf(stderr, "no Firebird engine root at %s\n", vigilato::testing::kInstalledEngineRoot);
+    std::fprintf(stderr, "no installed Firebird engine (firebird3.0-server-core) under /usr/lib\n");
     return 1;
   }
   qputenv("FIREBIRD", QByteArray::fromStdString(vigilato::engine_root.string()));
