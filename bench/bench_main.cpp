@@ -17,6 +17,7 @@
 #include "bench_figures.h"
 #include "bench_options.h"
 #include "bench_station.h"
+#include "config/settings.h"
 #include "detection_bench.h"
 #ifdef VIGILATO_BENCH_WITH_SERVICE
 #include "abastix_simulator.h"
@@ -168,6 +169,9 @@ void PrintTable(const BenchOptions& options, const Results& results) {
             << " rows: " << cell(results.Get("drain_s"), 3) << " s, bare POSTs "
             << cell(results.Get("drain_floor_s"), 3) << " s, drain/floor "
             << cell(results.Get("drain_over_floor"), 2) << '\n';
+  std::cout << "  the same drain with \"Item\" (no fuel selection): "
+            << cell(results.Get("drain_item_only_s"), 3) << " s, drain/floor "
+            << cell(results.Get("drain_item_only_over_floor"), 2) << '\n';
   std::cout << "  change to service: median " << cell(results.Get("change_to_service_median_s"), 3)
             << " s, p95 " << cell(results.Get("change_to_service_p95_s"), 3) << " s, cycle median "
             << cell(results.Get("cycle_while_running_median_s"), 3) << " s\n";
@@ -217,6 +221,12 @@ int Run(const BenchOptions& options) {
       if (publishing_here && !options.detection_only) {
         if (!options.memory_only) {
           MeasureDrain(station, simulator, options, results);
+          if (options.tipo_envio != kTipoEnvioItem) {
+            // The same drain without the fuel selection, which walks every pending row of a backlog.
+            BenchOptions item_only = options;
+            item_only.tipo_envio = kTipoEnvioItem;
+            MeasureDrain(station, simulator, item_only, results, "drain_item_only");
+          }
           MeasureChangeToService(station, simulator, options, results);
         }
         if (engine == Engine::kServer) MeasureMemory(station, options, results);

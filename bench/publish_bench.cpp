@@ -110,7 +110,7 @@ bool SamePrice(double received, Money expected) {
 }  // namespace
 
 void MeasureDrain(BenchStation& station, AbastixSimulator& simulator, const BenchOptions& options,
-                  Results& results) {
+                  Results& results, const std::string& key) {
   const int rows = std::min(options.drain_rows, station.Spec().item_count);
   // The first `rows` monitoring rows pending again, the others left notified.
   station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");
@@ -131,6 +131,7 @@ void MeasureDrain(BenchStation& station, AbastixSimulator& simulator, const Benc
     if (runs > pending) throw std::runtime_error("the drain does not end: rows stay pending");
   }
 
+  const int requests = simulator.Record().RequestCount(kProductListPath);
   // As many bare POSTs, carrying the bodies the drain sent.
   std::vector<std::string> bodies;
   for (const auto& request : simulator.Record().Requests()) {
@@ -143,13 +144,13 @@ void MeasureDrain(BenchStation& station, AbastixSimulator& simulator, const Benc
     for (int i = 0; i < runs; ++i) BarePost(url, bodies[static_cast<std::size_t>(i) % bodies.size()]);
   });
 
-  const int requests = simulator.Record().RequestCount(kProductListPath);
-  results.Set("drain_rows", pending);
-  results.Set("drain_requests", requests);
-  results.Set("drain_s", drain_seconds);
-  results.Set("drain_floor_s", floor_seconds);
-  results.Set("drain_over_floor", Ratio(drain_seconds, floor_seconds));
-  std::cout << "  drain of " << pending << " rows: " << drain_seconds << " s in " << runs << " runs; " << runs
+  results.Set(key + "_rows", pending);
+  results.Set(key + "_requests", requests);
+  results.Set(key + "_s", drain_seconds);
+  results.Set(key + "_floor_s", floor_seconds);
+  results.Set(key + "_over_floor", Ratio(drain_seconds, floor_seconds));
+  std::cout << "  " << key << " (\"" << options.tipo_envio << "\") of " << pending
+            << " rows: " << drain_seconds << " s in " << runs << " runs; " << runs
             << " bare POSTs: " << floor_seconds << " s\n";
 }
 

@@ -15,8 +15,9 @@ namespace vigilato::bench {
 
 // Needs a station whose monitoring table holds a row for every item (after a first pass) and whose host
 // parameters send to `simulator`.
+// `key` names the figures ("drain" gives drain_s, drain_floor_s, drain_over_floor, ...).
 void MeasureDrain(BenchStation& station, AbastixSimulator& simulator, const BenchOptions& options,
-                  Results& results);
+                  Results& results, const std::string& key = "drain");
 void MeasureChangeToService(BenchStation& station, AbastixSimulator& simulator, const BenchOptions& options,
                             Results& results);
 // Starts this program again as the worker alone (RunWorkerAlone) and samples its resident memory while
