@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-#include <string>
 #include <utility>
 
 #include "app/qt_desktop_program.h"
@@ -11,9 +10,7 @@
 #include "app/qt_single_instance.h"
 #include "app/qt_user_notifier.h"
 #include "config/alias_file.h"
-#include "config/config_dialog.h"
 #include "config/settings.h"
-#include "monitor/thread_monitora_preco.h"
 #include "platform/user_notifier.h"
 
 int main(int argc, char* argv[]) {
@@ -34,14 +31,7 @@ int main(int argc, char* argv[]) {
   }
 
   DesktopProgramOptions options;
-  options.edit_params = [](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
-    // Picking a host in the dialog sets the worker's working host at once; on a first start the
-    // dialog runs before the worker exists, which then takes the host from the settings.
-    const WorkingHostSetter set_working_host = [worker](const std::string& host) {
-      if (worker != nullptr) worker->SetNomHostTrabalho(host);
-    };
-    return EditParams(settings, dm, set_working_host, DefaultAliasFilePath());
-  };
+  options.edit_params = ConfigDialogEditParams(DefaultAliasFilePath());
   options.show_startup_error = ShowErrorBox;
   const int exit_code = RunDesktopProgram(std::move(options));
   InstallUserNotifier(nullptr);

@@ -14,6 +14,7 @@
 #include "app/qt_worker_control.h"
 #include "app/tray_module.h"
 #include "config/alias_file.h"
+#include "config/config_dialog.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "monitor/thread_monitora_preco.h"
@@ -25,6 +26,17 @@ namespace {
 DesktopProgram* current_program = nullptr;
 
 }  // namespace
+
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
+  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
+    // On a first start the dialog runs before the worker exists; the worker then takes the host from
+    // the settings when it connects.
+    const WorkingHostSetter set_working_host = [worker](const std::string& host) {
+      if (worker != nullptr) worker->SetNomHostTrabalho(host);
+    };
+    return EditParams(settings, dm, set_working_host, alias_file);
+  };
+}
 
 DesktopProgram::DesktopProgram(DesktopProgramOptions options) : options_(std::move(options)) {
   if (options_.settings_file.empty()) options_.settings_file = TSettings::DefaultFileName();

@@ -24,14 +24,21 @@ class TFrmPrincipal;
 class TSettings;
 class TThreadMonitoraPreco;
 
+// The configuration dialog behind the settings' EditParams: true when the user confirmed. The worker is
+// null while the first-start dialog runs, before the worker exists.
+using EditParamsFunction = std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)>;
+
+// The program's configuration dialog over the alias file `alias_file`; picking a host in it sets the
+// worker's working host at once.
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
+
 struct DesktopProgramOptions {
   // Vigilato.ini beside the executable unless given.
   std::filesystem::path settings_file;
   // Cortessa.ini in the Windows folder unless given.
   std::filesystem::path alias_file;
-  // The configuration dialog behind the settings' EditParams; true when the user confirmed. The worker
-  // is null while the first-start dialog runs, before the worker exists.
-  std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)> edit_params;
+  // The configuration dialog; none: EditParams returns false.
+  EditParamsFunction edit_params;
   // Shows an error that ended start-up.
   std::function<void(const std::string&)> show_startup_error;
 };

@@ -5,10 +5,12 @@
 #include <functional>
 #include <optional>
 
+#include "alias_section_writer.h"
 #include "app/main_window.h"
 #include "app/qt_desktop_program.h"
 #include "app/qt_worker_control.h"
 #include "app/tray_module.h"
+#include "config/config_dialog.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop_station.h"
@@ -133,6 +135,34 @@ class StartupTest : public QObject {
     QVERIFY(program.DM()->Connected());
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
     QVERIFY(!program.FrmPrincipal()->isVisible());
+  }
+
+  void firstStartWithTheRealDialog() {
+    StartupBench bench;
+    // The default alias names the station in the installation's alias file.
+    WriteAliasSection(
+        bench.Database().AliasFile(),
+        {"VARADE3", "Firebird", bench.Database().DatabasePath().string(), "SYSDBA", "masterkey"});
+    bench.Options().edit_params = ConfigDialogEditParams(bench.Database().AliasFile());
+    int dialogs = 0;
+    test::WhenModalOf<TFrmConfig>([&](TFrmConfig* dialog) {
+      ++dialogs;
+      // The dialog connected the station to list its hosts; the user picks one and confirms.
+      const int host = dialog->comboHosts->findText(QString::fromStdString(bench.Database().HostName()));
+      QVERIFY(host >= 0);
+      dialog->comboHosts->setCurrentIndex(host);
+      emit dialog->comboHosts->activated(host);
+      emit dialog->ImgOK->clicked();
+    });
+    DesktopProgram program(bench.Options());
+    QVERIFY(program.Start());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(bench.Errors().empty());
+    QCOMPARE(program.Settings()->AliasOrv(), std::string("VARADE3"));
+    QCOMPARE(program.Settings()->HostClone(), bench.Database().HostName());
+    QVERIFY(std::filesystem::exists(bench.Options().settings_file));
+    QCOMPARE(program.ThreadMonitoraPreco()->NomHostTrabalho(), bench.Database().HostName());
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
   }
 
   void firstStartCancelledEndsWithTheAliasError() {
