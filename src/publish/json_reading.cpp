@@ -58,6 +58,32 @@ std::string RepairUtf8(std::string_view text) {
   return repaired;
 }
 
+// Deeper than any reply of the service goes; a deeper text is refused before parsing, since reading and
+// writing a JSON tree recurse once per level and a hostile or broken reply could exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+bool NestedTooDeep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;
   const auto member = object.find(name);
@@ -78,9 +104,14 @@ double NumberFromText(const std::string& text) {
 nlohmann::json ParseJsonLeniently(std::string_view text) {
   const std::string repaired = RepairUtf8(text);
   if (TrimBlanksAndControls(repaired).empty()) throw AbastixError("Resposta vazia do Serviço");
+  if (NestedTooDeep(repaired)) {
+    throw AbastixError("Resposta do Serviço não é um JSON válido: mais de " + std::to_string(kMaxNesting) +
+                       " níveis de listas e objetos");
+  }
   try {
     return nlohmann::json::parse(repaired, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // Not only syntax: a number too large for a double ("1e400") fails the parse with out_of_range.
     throw AbastixError(std::string("Resposta do Serviço não é um JSON válido: ") + error.what());
   }
 }
