@@ -55,6 +55,20 @@ void TDM::ConectaBD(const std::string& alias) {
 
 bool TDM::Connected() const { return impl_->db_orv.Connected(); }
 
+bool TDM::RecuperaAposFalha(bool connection_lost) {
+  if (!impl_->db_orv.Connected()) return false;
+  if (!connection_lost) {
+    impl_->trans_alteracao.Rollback();
+    return false;
+  }
+  // No question to the server here: on an attachment it has ended, a ping may never be answered.
+  try {
+    impl_->db_orv.Close();  // the commits and the detach fail on a dead link; the handles go all the same
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
 void TDM::Disconnect() { impl_->db_orv.Close(); }
 
 std::unique_ptr<FbQuery> TDM::NewQuery() {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include <iberror.h>
+
 #include "platform/cp1252.h"
 
 namespace vigilato {
@@ -44,11 +46,39 @@ std::string FbStatus::Message() {
   return message;
 }
 
+bool FbStatus::ConnectionLost() {
+  if ((wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) == 0) return false;
+  // The vector holds (kind, value) pairs, a C string with its length as (kind, length, text), up to
+  // isc_arg_end; only the error codes (isc_arg_gds) tell how the call failed.
+  const ISC_STATUS* vector = wrapper_.getErrors();
+  while (*vector != isc_arg_end) {
+    const ISC_STATUS kind = vector[0];
+    if (kind == isc_arg_gds) {
+      switch (vector[1]) {
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_conn_lost:
+        case isc_bad_db_handle:
+          return true;
+        default:
+          break;
+      }
+    }
+    vector += kind == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
 void FbStatus::Check() {
   if ((wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) == 0) return;
   std::string message = Message();
+  const bool connection_lost = ConnectionLost();
   wrapper_.init();
-  throw DatabaseError(message.empty() ? "Erro de banco de dados" : message);
+  throw DatabaseError(message.empty() ? "Erro de banco de dados" : message, connection_lost);
 }
 
 }  // namespace vigilato

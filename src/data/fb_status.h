@@ -25,6 +25,8 @@ class FbStatus {
   void Check();
   // The message of the last failure, empty after success.
   std::string Message();
+  // True when the last failure says the attachment is gone (see DatabaseError::ConnectionLost).
+  bool ConnectionLost();
 
  private:
   Firebird::IStatus* status_;

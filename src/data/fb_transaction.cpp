@@ -46,6 +46,16 @@ Firebird::ITransaction* FbTransaction::Handle() {
   return handle_;
 }
 
+void FbTransaction::Rollback() {
+  if (!Active()) return;
+  for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
+  FbStatus status;
+  connection_.CountCall();
+  handle_->rollback(status.get());
+  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) handle_->release();
+  handle_ = nullptr;
+}
+
 void FbTransaction::Abandon() {
   if (handle_ != nullptr) handle_->release();
   handle_ = nullptr;

@@ -33,6 +33,10 @@ class FbTransaction {
   // Commits when active; does nothing otherwise. A failed commit leaves the transaction active.
   void Commit();
   bool Active() const { return handle_ != nullptr; }
+  // Rolls back when active. A snapshot transaction that met a write conflict would meet it again on
+  // every later write, so a failed write's transaction is ended this way. When the rollback fails (the
+  // link is gone) the handle is let go all the same; nothing is raised.
+  void Rollback();
 
   // The transaction handle, started on demand.
   Firebird::ITransaction* Handle();

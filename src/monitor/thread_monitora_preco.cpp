@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "data/fb_query.h"
 #include "monitor/price_detection.h"
 #include "publish/publishing_step.h"
 
@@ -84,6 +85,7 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
     inputs.nom_host_trabalho = pNomHostTrabalho;
     inputs.token_integracao = pTokenIntegracaoAbastix;
     inputs.codigo_empresa = pcodigoEmpresaAbastix;
+    inputs.http = http_settings_;
   }
   inputs.tipo_envio = settings_.TipoEnvio();
   // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
@@ -116,14 +118,21 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
     const std::lock_guard guard(observers_lock_);
     if (step_observer_) step_observer_(step);
   }
+  bool connection_lost = false;
   try {
     (this->*body)();
     return false;
+  } catch (const DatabaseError& error) {
+    GravaLog(std::string(log_prefix) + error.what());
+    connection_lost = error.ConnectionLost();
   } catch (const std::exception& error) {
     GravaLog(std::string(log_prefix) + error.what());
   } catch (...) {
     GravaLog(std::string(log_prefix) + "erro desconhecido");
   }
+  // A failed write's transaction and a connection the server has dropped would fail every later cycle
+  // the same way; after this the next step starts with a fresh transaction or reconnects.
+  dm_.RecuperaAposFalha(connection_lost);
   return true;
 }
 
@@ -227,6 +236,11 @@ std::int32_t TThreadMonitoraPreco::CodFormaPagtoPadrao() const {
 std::string TThreadMonitoraPreco::Orv() const {
   const std::lock_guard guard(fields_lock_);
   return pOrv;
+}
+
+void TThreadMonitoraPreco::SetHttpTransferSettings(HttpTransferSettings settings) {
+  const std::lock_guard guard(fields_lock_);
+  http_settings_ = std::move(settings);
 }
 
 }  // namespace vigilato

@@ -18,6 +18,7 @@
 
 #include "monitor/failure_backoff.h"
 #include "monitor/pause_gate.h"
+#include "publish/http_transfer.h"
 
 namespace vigilato {
 
@@ -87,6 +88,9 @@ class TThreadMonitoraPreco {
   std::int32_t CodConsumidorPadrao() const;
   std::int32_t CodFormaPagtoPadrao() const;
   std::string Orv() const;
+  // How the publishing step reaches the price service (the program's time-outs by default); tests and
+  // the soak run shorten the time-out so a hanging service costs seconds.
+  void SetHttpTransferSettings(HttpTransferSettings settings);
 
  private:
   void Execute();
@@ -106,6 +110,7 @@ class TThreadMonitoraPreco {
   std::string pTokenIntegracaoAbastix;
   std::string pOrv;
   std::string pTipoPrecoPadrao;
+  HttpTransferSettings http_settings_;
   std::atomic<std::int32_t> pIntervalodeCiclo{0};
   std::atomic<bool> pActive{false};
 

@@ -92,6 +92,7 @@ void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
   TAbastix client(url_requisicao, url_outro_app, tipo_customizacao);
   client.SettokenIntegracao(inputs.token_integracao);
   client.SetcodigoEmpresa(inputs.codigo_empresa);
+  client.SetHttpTransferSettings(inputs.http);
   TListaProdutoRequest& lista = client.ListaProdutoRequest();
 
   const std::unique_ptr<FbQuery> query = dm.NewQuery();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "publish/http_transfer.h"
+
 namespace vigilato {
 
 class TDM;
@@ -14,6 +16,8 @@ struct PublishingInputs {
   std::string nom_host_trabalho;
   std::string token_integracao;
   std::string codigo_empresa;
+  // How the request is carried: the program's time-outs unless a test or the soak run shortens them.
+  HttpTransferSettings http;
 };
 
 // One run: up to ten pending fuel rows (for the kinds of sending that include fuels) and up to ten

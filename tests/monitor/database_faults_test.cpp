@@ -1,0 +1,120 @@
+// The worker against the station database on a Firebird server, with the faults a station's server
+// brings: an administrator ends the program's attachment, another program holds a lock the worker's
+// write waits on. The worker recovers with no restart, logs one line per failing step per cycle and
+// waits between failing cycles, and afterwards the service has every current price with nothing pending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cycle_tally.h"
+#include "monitor/thread_monitora_preco.h"
+#include "server_station.h"
+#include "worker_station.h"
+
+namespace vigilato {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CycleTally;
+using testing::Eventually;
+using testing::ServerStation;
+
+constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
+
+void Start(TThreadMonitoraPreco& worker) {
+  worker.DMConectar();
+  worker.SetActive(true);
+  worker.Resume();
+}
+
+// One log line per failing step and cycle, each naming its step.
+void ExpectOneLogLinePerFailingStep(const ServerStation& station, const CycleTally& tally) {
+  const std::vector<std::string> lines = testing::MonitorLogEntries(station.Folder());
+  EXPECT_EQ(static_cast<int>(lines.size()), tally.FailingSteps());
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("Erro MonitorarPrecos: ", 0) == 0 ||
+                line.rfind("Erro EnviaAtualizacoes: ", 0) == 0)
+        << line;
+  }
+  EXPECT_TRUE(tally.EveryFailingCycleWaited());
+}
+
+std::string ShopItem(ServerStation& station) {
+  std::string cod_barra;
+  station.Select("select first 1 cod_barra from tab_item where ind_combustivel = 'N' order by cod_barra",
+                 [&](const FbQuery& q) { cod_barra = q.FieldText("cod_barra"); });
+  return cod_barra;
+}
+
+TEST(DatabaseFaults, AnAttachmentKilledByTheServerIsReopenedAndNothingIsLost) {
+  ServerStation station(40);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  Start(worker);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
+
+  const std::string cod_barra = ShopItem(station);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int failures_before = tally.FailingSteps();
+    // An administrator ends every other attachment to this database: the worker's.
+    station.Exec("delete from mon$attachments where mon$attachment_id <> current_connection");
+    const Money price = Money::FromCount(50000 + round * 1111);
+    station.SetPrice(cod_barra, price);
+    ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience));
+    EXPECT_GT(tally.FailingSteps(), failures_before) << "the killed attachment was noticed";
+    EXPECT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price);
+  }
+  worker.Stop();
+  ExpectOneLogLinePerFailingStep(station, tally);
+}
+
+TEST(DatabaseFaults, AWriteThatLosesToAnotherProgramsLockIsRetriedInAFreshTransaction) {
+  ServerStation station(40);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  Start(worker);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
+
+  // Another program changes the item's monitoring row and keeps its transaction open.
+  const std::string cod_barra = ShopItem(station);
+  std::unique_ptr<TDM> other = station.NewConnection();
+  {
+    const std::unique_ptr<FbQuery> lock = other->NewQueryAlteracao();
+    lock->SetSql("update tab_monitoramento_preco set dta_alteracao = current_timestamp where cod_barra = :c");
+    lock->SetText("c", cod_barra);
+    other->IniciaTransacaoAlteracao();
+    lock->ExecSQL();
+  }
+  // The price changes: the worker's update of that row now waits on the lock.
+  const Money price = Money::FromCount(77770);
+  station.SetPrice(cod_barra, price);
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return station.Count(
+                   "select count(*) as n from mon$statements where mon$state = 1 and "
+                   "mon$attachment_id <> current_connection and "
+                   "mon$sql_text starting with 'UPDATE TAB_MONITORAMENTO_PRECO'") > 0;
+      },
+      kPatience))
+      << "the worker's update never waited on the lock";
+  // The other program commits: the waiting update fails with a write conflict inside the worker's
+  // writing transaction, whose snapshot now predates the row's newest version.
+  other->ConfirmaTransacao();
+
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the change never went out";
+  EXPECT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price);
+  worker.Stop();
+  EXPECT_GE(tally.FailingSteps(), 1);
+  ExpectOneLogLinePerFailingStep(station, tally);
+}
+
+}  // namespace
+}  // namespace vigilato

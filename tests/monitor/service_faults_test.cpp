@@ -1,0 +1,167 @@
+// The worker against a price service that fails in every way the simulator knows: down, refusing,
+// redirecting, too slow, cutting its reply, answering with something that is no list, or a very large
+// one. Nothing is marked while the service fails, the worker never waits past its time-out, and once
+// the service is back every change goes out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cycle_tally.h"
+#include "monitor/thread_monitora_preco.h"
+#include "support/loopback_http_server.h"
+#include "support/sim_faults_builder.h"
+#include "worker_station.h"
+
+namespace vigilato {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CycleTally;
+using testing::Eventually;
+using testing::WorkerStation;
+
+constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
+constexpr int kShortTimeoutSeconds = 1;
+constexpr int kLongerThanAnyTest = 600'000;  // ms: a reply that never comes while the test runs
+
+struct ServiceFault {
+  const char* name;
+  SimFaults faults;
+  bool service_down = false;  // the service's address has nothing listening
+  bool publishes = false;     // a fault the client must take in its stride
+};
+
+std::vector<ServiceFault> ServiceFaults(const std::string& simulator_url) {
+  return {
+      {"service down", {}, true},
+      {"status 500", FaultsWith([](SimFaults& f) { f.fixed_status = 500; })},
+      {"status 429", FaultsWith([](SimFaults& f) { f.fixed_status = 429; })},
+      {"status 503", FaultsWith([](SimFaults& f) { f.fixed_status = 503; })},
+      {"status 301 to the service itself", FaultsWith([&](SimFaults& f) {
+         f.fixed_status = 301;
+         f.location = simulator_url + "/api/v1/integracao/produto/lista";
+       })},
+      {"status 204", FaultsWith([](SimFaults& f) { f.fixed_status = 204; })},
+      {"slower than the time-out", FaultsWith([](SimFaults& f) { f.delay_ms = kLongerThanAnyTest; })},
+      {"connection cut in the middle of the body", FaultsWith([](SimFaults& f) { f.cut_body = true; })},
+      {"a body that is no JSON", FaultsWith([](SimFaults& f) { f.broken_body = true; })},
+      {"an object instead of a list", FaultsWith([](SimFaults& f) { f.object_body = true; })},
+      {"a list of ten megabytes", FaultsWith([](SimFaults& f) { f.large_body_bytes = 10u << 20; }), false,
+       true},
+  };
+}
+
+WorkerStation::Options SmallStation() {
+  WorkerStation::Options options;
+  options.data.item_count = 30;
+  options.tipo_envio = kTipoEnvioItem;
+  return options;
+}
+
+std::string ServiceAddress(WorkerStation& station) { return station.Simulator().BaseUrl(); }
+
+// Points the station's price-service address at a port where nothing listens, or back.
+void SetServiceDown(WorkerStation& station, bool down) {
+  station.SetHostParameter(20008, down ? "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort())
+                                       : ServiceAddress(station));
+}
+
+bool PublishedAt(WorkerStation& station, const std::string& cod_barra, Money price) {
+  const auto latest = station.Simulator().Record().Latest(cod_barra);
+  return latest && Money::FromDouble(latest->product.valor) == price;
+}
+
+bool InStep(WorkerStation& station) {
+  for (const auto& [cod_barra, row] : station.MonitorRows()) {
+    if (row.ind_notificado != "S") return false;
+  }
+  for (const auto& [cod_barra, price] : station.ItemPrices()) {
+    if (!PublishedAt(station, cod_barra, price)) return false;
+  }
+  return true;
+}
+
+TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
+  WorkerStation station(SmallStation());
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.SetHttpTransferSettings(HttpTransferSettings{kShortTimeoutSeconds, {}});
+  worker.DMConectar();
+  const std::vector<std::string> shop = [&] {
+    const std::set<std::string> barcodes = station.Barcodes("where ind_combustivel = 'N'");
+    return std::vector<std::string>(barcodes.begin(), std::next(barcodes.begin(), 3));
+  }();
+
+  int round = 0;
+  for (const ServiceFault& fault : ServiceFaults(ServiceAddress(station))) {
+    SCOPED_TRACE(fault.name);
+    ++round;
+    station.ClearMonitorRows();
+    station.Simulator().Reset();
+    for (const std::string& cod_barra : shop) {
+      station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000 * round + 1));
+    }
+    station.Simulator().SetFaults(fault.faults);
+    SetServiceDown(station, fault.service_down);
+
+    if (fault.publishes) {
+      EXPECT_NO_THROW(worker.EnviaAtualizacoes());
+    } else {
+      EXPECT_ANY_THROW(worker.EnviaAtualizacoes());
+      for (const std::string& cod_barra : shop) {
+        EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "N") << cod_barra;
+        EXPECT_FALSE(station.Simulator().Record().Latest(cod_barra).has_value()) << cod_barra;
+      }
+      station.Simulator().SetFaults({});
+      SetServiceDown(station, false);
+      ASSERT_NO_THROW(worker.EnviaAtualizacoes()) << "after recovery";
+    }
+    for (const std::string& cod_barra : shop) {
+      EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "S") << cod_barra;
+      EXPECT_TRUE(PublishedAt(station, cod_barra, Money::FromCount(10000 * round + 1))) << cod_barra;
+    }
+  }
+}
+
+TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce) {
+  WorkerStation station(SmallStation());
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  worker.SetHttpTransferSettings(HttpTransferSettings{kShortTimeoutSeconds, {}});
+  worker.DMConectar();
+  worker.SetActive(true);
+  worker.Resume();
+  ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "the first publication of all";
+
+  const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
+  int round = 0;
+  for (const ServiceFault& fault : ServiceFaults(ServiceAddress(station))) {
+    if (fault.publishes) continue;
+    SCOPED_TRACE(fault.name);
+    ++round;
+    const int failures_before = tally.FailingSteps();
+    station.Simulator().SetFaults(fault.faults);
+    SetServiceDown(station, fault.service_down);
+    const Money price = Money::FromCount(60000 + round * 111);
+    station.SetPrice(cod_barra, price);
+    ASSERT_TRUE(Eventually([&] { return tally.FailingSteps() > failures_before; }, kPatience));
+    EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "N");
+
+    station.Simulator().SetFaults({});
+    SetServiceDown(station, false);
+    ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "after recovery";
+  }
+  worker.Stop();
+
+  const std::vector<std::string> lines = testing::MonitorLogEntries(station.Folder());
+  EXPECT_EQ(static_cast<int>(lines.size()), tally.FailingSteps());
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("Erro EnviaAtualizacoes: ", 0), 0u) << line;
+  EXPECT_TRUE(tally.EveryFailingCycleWaited());
+}
+
+}  // namespace
+}  // namespace vigilato
