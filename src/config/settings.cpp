@@ -8,9 +8,11 @@ namespace {
 
 constexpr const char* kSection = "Geral";
 
+}  // namespace
+
 // Subgroup names typed on several lines: each line break becomes the ";" that already separates names,
 // so no name after the first line is lost to the one-line values of the file.
-std::string JoinLinesWithSemicolons(const std::string& text) {
+std::string JoinLinesWithSemicolons(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -23,8 +25,6 @@ std::string JoinLinesWithSemicolons(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 TSettings::TSettings(std::filesystem::path settings_file_name, EditDialog edit_dialog)
     : FSettingsFileName(std::move(settings_file_name)), edit_dialog_(std::move(edit_dialog)) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace vigilato {
 
@@ -12,6 +13,11 @@ inline constexpr const char* kTipoEnvioCombustivel = "Combustivel";
 inline constexpr const char* kTipoEnvioItem = "Item";
 inline constexpr const char* kTipoEnvioCombustivelEItem = "Combustivel e Item";
 inline constexpr const char* kTipoEnvioSubGrupos = "SubGrupos Selecionados";
+
+// Subgroup names typed on several lines: each line break (CR LF, LF or CR) becomes the ";" that already
+// separates names. The file stores them so, and the detection pass reads them so, so the names mean the
+// same before and after a restart.
+std::string JoinLinesWithSemicolons(std::string_view text);
 
 // One consistent set of the four values.
 struct SettingsValues {

@@ -1,5 +1,6 @@
 #include "monitor/price_detection.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "platform/cp1252.h"
 #include "platform/local_time.h"
 
 namespace vigilato {
@@ -59,13 +61,21 @@ bool ExaminaItensPara(const std::string& tipo_envio) {
 
 std::string NomeParametroSubGrupo(std::size_t index) { return "SUBGRUPO_" + std::to_string(index); }
 
+// The longest text a parameter may be declared to hold.
+constexpr std::size_t kMaxVarcharBytes = 32765;
+
 // The subgroup filter: one comparison per piece of the list, each name bound as a parameter so that no
-// name can change the statement. Pieces are neither trimmed nor dropped when empty.
+// name can change the statement. Pieces are neither trimmed nor dropped when empty. A parameter compared
+// with a column takes the column's length, and a longer name (a typing slip in the settings) would then
+// fail the whole pass on every cycle; declared as long as the longest name, it simply matches nothing.
 std::string FiltroSubGrupos(const std::vector<std::string>& subgrupos) {
+  std::size_t longest = 1;
+  for (const std::string& nome : subgrupos) longest = std::max(longest, Utf8ToCp1252(nome).size());
+  const std::string tipo = "varchar(" + std::to_string(std::min(longest, kMaxVarcharBytes)) + ")";
   std::string filtro = "\nwhere ";
   for (std::size_t i = 0; i < subgrupos.size(); ++i) {
     if (i > 0) filtro += "\nor ";
-    filtro += "\nDES_SUBGRUPO_ITEM = :" + NomeParametroSubGrupo(i) + " ";
+    filtro += "\nDES_SUBGRUPO_ITEM = cast(:" + NomeParametroSubGrupo(i) + " as " + tipo + ") ";
   }
   return filtro;
 }
@@ -107,7 +117,7 @@ void PriceDetectionPass::ExaminaItens(FbQuery& query, const std::string& tipo_en
   std::string sql = kSqlItens;
   std::vector<std::string> subgrupos;
   if (tipo_envio == kTipoEnvioSubGrupos && !TrimSpaces(sub_grupos).empty()) {
-    subgrupos = SeparaTexto(sub_grupos, ";");
+    subgrupos = SeparaTexto(JoinLinesWithSemicolons(sub_grupos), ";");
     sql += FiltroSubGrupos(subgrupos);
   }
   query.SetSql(ComPrecos(sql, kSemBico));
