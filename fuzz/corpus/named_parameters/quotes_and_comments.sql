@@ -1,0 +1,2 @@
+update t set a = ':not' /* :no */ -- :none
+, b = ":q""" , c = :c

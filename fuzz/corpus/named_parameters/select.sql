@@ -1,0 +1,1 @@
+select first 10 a.cod_barra from tab_monitoramento_preco a where a.cod_barra = :cod_barra and a.ind_app = 'AX' and x = :X$1
