@@ -61,11 +61,8 @@ bool TDM::RecuperaAposFalha(bool connection_lost) {
     impl_->trans_alteracao.Rollback();
     return false;
   }
-  // No question to the server here: on an attachment it has ended, a ping may never be answered.
-  try {
-    impl_->db_orv.Close();  // the commits and the detach fail on a dead link; the handles go all the same
-  } catch (const std::exception&) {
-  }
+  // No call to the server here: on an attachment it has ended, a commit or a ping may never be answered.
+  impl_->db_orv.Abandon();
   return true;
 }
 

@@ -137,6 +137,14 @@ void FbConnection::Close() {
   if (commit_error) std::rethrow_exception(commit_error);
 }
 
+void FbConnection::Abandon() {
+  if (!Connected()) return;
+  for (FbAttachmentUser* user : std::vector<FbAttachmentUser*>(users_)) user->AbandonServerObjects();
+  for (FbTransaction* transaction : std::vector<FbTransaction*>(transactions_)) transaction->Abandon();
+  attachment_.load()->release();
+  attachment_ = nullptr;
+}
+
 void FbConnection::ExecuteImmediate(FbTransaction& transaction, std::string_view sql) {
   Firebird::ITransaction* handle = transaction.Handle();
   const std::string text = Utf8ToCp1252(sql);

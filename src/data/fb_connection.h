@@ -19,6 +19,8 @@ class FbTransaction;
 class FbAttachmentUser {
  public:
   virtual void ReleaseServerObjects() = 0;
+  // The same without a word to the server: the attachment is gone, and a call on it may never return.
+  virtual void AbandonServerObjects() = 0;
 
  protected:
   ~FbAttachmentUser() = default;
@@ -52,6 +54,9 @@ class FbConnection {
   // attachment is closed all the same and the commit's error is raised afterwards.
   void Close();
   bool Connected() const { return attachment_.load() != nullptr; }  // may be asked from any thread
+  // Lets go of an attachment the server has ended, and of everything opened on it, without calling the
+  // server: after an administrator's kill a server may leave further requests on it unanswered.
+  void Abandon();
   // The SQL dialect of the open database; statements are prepared in it.
   unsigned Dialect() const { return dialect_; }
 

@@ -73,6 +73,18 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     }
   }
 
+  void AbandonServerObjects() override {
+    if (cursor != nullptr) cursor->release();
+    cursor = nullptr;
+    eof = true;
+    input.Reset();
+    row.Describe(nullptr);
+    if (statement_input != nullptr) statement_input->release();
+    statement_input = nullptr;
+    if (statement != nullptr) statement->release();
+    statement = nullptr;
+  }
+
   FbParameterValue& Parameter(std::string_view name) {
     const std::string key = UpperCaseAscii(name);
     for (const std::string& known : positional.names) {
