@@ -16,24 +16,24 @@ constexpr double kFuelShare = 0.1;
 
 const char* EngineName(Engine engine) { return engine == Engine::kServer ? "server" : "embedded"; }
 
-BenchStation::BenchStation(StationSpec spec) : spec_(std::move(spec)) {
+BenchStation::BenchStation(StationPlan plan) : plan_(std::move(plan)) {
   // A server running under its own user must be able to create the file.
-  std::filesystem::permissions(spec_.folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
+  std::filesystem::permissions(plan_.folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
   station_db::SeedOptions seed;
-  seed.item_count = spec_.item_count;
+  seed.item_count = plan_.item_count;
   seed.fuel_share = kFuelShare;
-  seed.host_name = spec_.host_name;
-  seed.other_app_base_address = spec_.other_app_url;
+  seed.host_name = plan_.host_name;
+  seed.other_app_base_address = plan_.other_app_url;
   seed.database = DatabaseName();
   seed.user = "SYSDBA";
-  seed.password = spec_.server_password;
+  seed.password = plan_.server_password;
   const auto start = std::chrono::steady_clock::now();
   station_db::SeedStationDatabase(seed);
   seed_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  alias_file_ = spec_.folder / "Cortessa.ini";
+  alias_file_ = plan_.folder / "Cortessa.ini";
   WriteAliasSection(alias_file_, {kAlias, "FIREBIRD", DatabaseName(), "SYSDBA",
-                                  spec_.engine == Engine::kServer ? spec_.server_password : "masterkey"});
+                                  plan_.engine == Engine::kServer ? plan_.server_password : "masterkey"});
   direct_ = std::make_unique<TDM>(alias_file_);
   direct_->ConectaBD(kAlias);
 }
@@ -41,14 +41,14 @@ BenchStation::BenchStation(StationSpec spec) : spec_(std::move(spec)) {
 BenchStation::~BenchStation() = default;
 
 std::string BenchStation::DatabaseName() const {
-  const std::string file = (spec_.folder / "station.fdb").string();
-  return spec_.engine == Engine::kServer ? "127.0.0.1:" + file : file;
+  const std::string file = (plan_.folder / "station.fdb").string();
+  return plan_.engine == Engine::kServer ? "127.0.0.1:" + file : file;
 }
 
 std::filesystem::path BenchStation::WriteSettings(const std::string& tipo_envio) const {
-  const std::filesystem::path file = spec_.folder / "Vigilato.ini";
+  const std::filesystem::path file = plan_.folder / "Vigilato.ini";
   TSettings settings(file);
-  settings.SetValues({kAlias, spec_.host_name, tipo_envio, ""});
+  settings.SetValues({kAlias, plan_.host_name, tipo_envio, ""});
   settings.SaveParams();
   return file;
 }

@@ -16,7 +16,7 @@ enum class Engine { kEmbedded, kServer };
 
 const char* EngineName(Engine engine);
 
-struct StationSpec {
+struct StationPlan {
   Engine engine = Engine::kEmbedded;
   int item_count = 1000;
   std::filesystem::path folder;  // made by the caller; holds the database and the alias file
@@ -29,12 +29,12 @@ class BenchStation {
  public:
   static constexpr const char* kAlias = "BENCH";
 
-  explicit BenchStation(StationSpec spec);
+  explicit BenchStation(StationPlan plan);
   ~BenchStation();
   BenchStation(const BenchStation&) = delete;
   BenchStation& operator=(const BenchStation&) = delete;
 
-  const StationSpec& Spec() const { return spec_; }
+  const StationPlan& Plan() const { return plan_; }
   std::string DatabaseName() const;  // the file, or "127.0.0.1:" and the file
   const std::filesystem::path& AliasFile() const { return alias_file_; }
   double SeedSeconds() const { return seed_seconds_; }
@@ -48,7 +48,7 @@ class BenchStation {
   TDM& Direct() { return *direct_; }
 
  private:
-  StationSpec spec_;
+  StationPlan plan_;
   std::filesystem::path alias_file_;
   double seed_seconds_ = 0;
   std::unique_ptr<TDM> direct_;

@@ -20,18 +20,18 @@ PriceLookupInputs LoadLookupInputs(TDM& dm, const std::string& host) {
 }  // namespace
 
 void MeasureDetection(BenchStation& station, const BenchOptions& options, Results& results) {
-  const std::string key = SizeLabel(station.Spec().item_count) + "_" + EngineName(station.Spec().engine);
+  const std::string key = SizeLabel(station.Plan().item_count) + "_" + EngineName(station.Plan().engine);
   TDM dm(station.AliasFile());
   dm.ConectaBD(BenchStation::kAlias);
-  const PriceLookupInputs inputs = LoadLookupInputs(dm, station.Spec().host_name);
+  const PriceLookupInputs inputs = LoadLookupInputs(dm, station.Plan().host_name);
   // The worker's detection step: the pass as MonitorarPrecos runs it on a connected module.
   const auto pass = [&] { PriceDetectionPass(dm, inputs).Run(options.tipo_envio, ""); };
 
   const double first_pass = TimeSeconds(pass);
   const int rows = station.QueryInt("select count(*) from tab_monitoramento_preco");
-  if (rows != station.Spec().item_count) {
+  if (rows != station.Plan().item_count) {
     throw std::runtime_error("the first pass recorded " + std::to_string(rows) + " rows for " +
-                             std::to_string(station.Spec().item_count) + " items");
+                             std::to_string(station.Plan().item_count) + " items");
   }
 
   std::vector<double> passes;

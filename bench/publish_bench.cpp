@@ -111,7 +111,7 @@ bool SamePrice(double received, Money expected) {
 
 void MeasureDrain(BenchStation& station, AbastixSimulator& simulator, const BenchOptions& options,
                   Results& results, const std::string& key) {
-  const int rows = std::min(options.drain_rows, station.Spec().item_count);
+  const int rows = std::min(options.drain_rows, station.Plan().item_count);
   // The first `rows` monitoring rows pending again, the others left notified.
   station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");
   station.Exec("update tab_monitoramento_preco set ind_notificado = 'N' where cod_barra in (select first " +
@@ -268,7 +268,7 @@ void Report(Results& results, const std::string& who, const MemorySummary& memor
 // The worker alone: this program started again with --worker-alone.
 MemorySummary WorkerAloneMemory(BenchStation& station, const BenchOptions& options, int& cycles) {
   const std::filesystem::path settings = station.WriteSettings(options.tipo_envio);
-  const std::filesystem::path out = station.Spec().folder / "worker-memory.json";
+  const std::filesystem::path out = station.Plan().folder / "worker-memory.json";
   std::filesystem::remove(out);
   const std::string command = "\"" + options.self + "\" --worker-alone \"" + station.AliasFile().string() +
                               "\" \"" + settings.string() + "\" " + std::to_string(options.rss_seconds) +
@@ -288,18 +288,18 @@ MemorySummary WorkerAloneMemory(BenchStation& station, const BenchOptions& optio
 // The desktop program as a station runs it: copied into a folder with its settings beside it, the alias
 // file in the Windows folder, on the offscreen platform; sampled from outside, then ended.
 MemorySummary ProgramMemory(BenchStation& station, const BenchOptions& options) {
-  const std::filesystem::path folder = station.Spec().folder / "program";
+  const std::filesystem::path folder = station.Plan().folder / "program";
   std::filesystem::create_directories(folder);
   std::filesystem::copy_file(options.program, folder / "vigilato",
                              std::filesystem::copy_options::overwrite_existing);
   {
     TSettings settings(folder / "Vigilato.ini");
-    settings.SetValues({BenchStation::kAlias, station.Spec().host_name, options.tipo_envio, ""});
+    settings.SetValues({BenchStation::kAlias, station.Plan().host_name, options.tipo_envio, ""});
     settings.SaveParams();
   }
   const std::filesystem::path pid_file = folder / "pid";
   const std::string start = "cd \"" + folder.string() + "\" && (QT_QPA_PLATFORM=offscreen WINDIR=\"" +
-                            station.Spec().folder.string() +
+                            station.Plan().folder.string() +
                             "\" exec ./vigilato >program.out 2>&1 </dev/null) & echo $! > \"" +
                             pid_file.string() + "\"";
   if (std::system(start.c_str()) != 0) throw std::runtime_error("the program did not start: " + start);
