@@ -30,21 +30,6 @@ double TimeSeconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::optional<double> ResidentMegabytes(int process_id) {
-  const std::string path =
-      process_id == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(process_id) + "/status";
-  std::ifstream status(path);
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) != 0) continue;
-    std::istringstream fields(line.substr(6));
-    double kilobytes = 0;
-    fields >> kilobytes;
-    return kilobytes / 1024.0;
-  }
-  return std::nullopt;
-}
-
 std::string SizeLabel(int item_count) {
   if (item_count >= 1000 && item_count % 1000 == 0) return std::to_string(item_count / 1000) + "k";
   return std::to_string(item_count);

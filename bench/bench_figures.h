@@ -17,9 +17,6 @@ double Percentile(std::vector<double> samples, double share);  // nearest rank, 
 // Seconds `work` took on the steady clock.
 double TimeSeconds(const std::function<void()>& work);
 
-// Resident memory of this process in MB (VmRSS), or of the process with the given id.
-std::optional<double> ResidentMegabytes(int process_id = 0);
-
 // "1k", "10k", "50k", or the plain number.
 std::string SizeLabel(int item_count);
 

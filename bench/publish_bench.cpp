@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "data/fb_query.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/process_memory.h"
 
 namespace vigilato::bench {
 namespace {

@@ -26,8 +26,8 @@
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/process_memory.h"
 #include "soak_fault_injector.h"
-#include "soak_memory.h"
 #include "soak_price_changer.h"
 #include "station_seed.h"
 
@@ -195,7 +195,7 @@ int Soak(const SoakOptions& options) {
     for (const auto& [id, product] : simulator.Record().LatestProducts()) entries += product.times_received;
     return entries;
   }();
-  const std::optional<double> memory_start = ResidentMegabytesNow();
+  const std::optional<double> memory_start = ResidentMegabytes();
   const auto start = std::chrono::steady_clock::now();
 
   std::map<std::string, long> injected;
@@ -213,7 +213,7 @@ int Soak(const SoakOptions& options) {
           std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start);
       std::cout << "soak: " << std::fixed << std::setprecision(1) << minutes.count() << " min, "
                 << changer.Changes() << " changes, " << cycles << " cycles, " << failing_steps
-                << " failing steps, memory " << Megabytes(ResidentMegabytesNow()) << std::endl;
+                << " failing steps, memory " << Megabytes(ResidentMegabytes()) << std::endl;
     }
     changer.Stop();
     faults.Stop();
@@ -224,7 +224,7 @@ int Soak(const SoakOptions& options) {
   const auto soak_end = std::chrono::steady_clock::now();
   const bool consistent = WaitForConsistency(reader, simulator, 600s, state);
   const auto settle = std::chrono::steady_clock::now() - soak_end;
-  const std::optional<double> memory_end = ResidentMegabytesNow();
+  const std::optional<double> memory_end = ResidentMegabytes();
   worker.Stop();
 
   int entries = 0;

@@ -1,4 +1,4 @@
-#include "soak_memory.h"
+#include "platform/process_memory.h"
 
 #include <fstream>
 #include <sstream>
@@ -6,8 +6,10 @@
 
 namespace vigilato {
 
-std::optional<double> ResidentMegabytesNow() {
-  std::ifstream status("/proc/self/status");
+std::optional<double> ResidentMegabytes(int process_id) {
+  const std::string path =
+      process_id == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(process_id) + "/status";
+  std::ifstream status(path);
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) != 0) continue;

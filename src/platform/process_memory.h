@@ -1,0 +1,12 @@
+// Resident memory of a process, for the benchmark's and the soak run's memory figures.
+#pragma once
+
+#include <optional>
+
+namespace vigilato {
+
+// Megabytes resident (VmRSS) of this process (id 0) or of the process with the given id; nothing where
+// the system does not tell or the process is gone.
+std::optional<double> ResidentMegabytes(int process_id = 0);
+
+}  // namespace vigilato
