@@ -14,6 +14,9 @@ namespace {
 
 constexpr long kStatusOk = 200;
 constexpr long kFirstNonSuccessStatus = 300;
+// The service answers a list of at most twenty products with a few kilobytes. A reply this large is no
+// answer of the service, and reading on would only fill the memory (and the client log) with it.
+constexpr std::size_t kLargestReplyBytes = std::size_t{64} << 20;
 
 // libcurl wants its global set-up done once per process, before any handle, and not concurrently.
 void InitialiseCurlOnce() {
@@ -62,11 +65,19 @@ HeaderList ConnectToList(const std::vector<std::string>& entries) {
 struct Reply {
   std::string body;
   std::string status_line;
+  bool too_large = false;
 };
 
-std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply) {
-  static_cast<Reply*>(reply)->body.append(data, size * count);
-  return size * count;
+// Counts the decoded bytes: a small compressed reply may unpack to far more than it announced.
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* reply_data) {
+  Reply& reply = *static_cast<Reply*>(reply_data);
+  const std::size_t bytes = size * count;
+  if (bytes > kLargestReplyBytes - reply.body.size()) {
+    reply.too_large = true;
+    return 0;  // ends the transfer
+  }
+  reply.body.append(data, bytes);
+  return bytes;
 }
 
 // Keeps the status line of the last response (an interim 100 Continue is followed by the real one).
@@ -109,6 +120,8 @@ void SetTransport(CURL* handle, const HttpTransferSettings& settings) {
   SetOption(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   SetOption(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.timeout_seconds));
   SetOption(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  // A reply that announces its size beyond the bound is refused before its body is read.
+  SetOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestReplyBytes));
 }
 
 void SetMethodAndBody(CURL* handle, const std::string& body) {
@@ -155,6 +168,9 @@ std::string ExecutaRequisicaoHttp(const std::string& url, const std::string& bod
   SetOption(handle.get(), CURLOPT_HEADERDATA, &reply);
 
   const CURLcode result = curl_easy_perform(handle.get());
+  // Refused for its announced size or by CollectBody: told alike, in the library's words.
+  if (reply.too_large || result == CURLE_FILESIZE_EXCEEDED)
+    throw AbastixError(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
   if (result != CURLE_OK) throw AbastixError(error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
 
   long status = 0;

@@ -25,7 +25,9 @@ struct HttpTransferSettings {
 // - any other status: "Falha de comunicação com o Serviço! " + status line + CR LF + "Código de erro: " +
 //   code + CR LF + "Descrição: " + status line + CR LF + "body: " + reply body;
 // - a transfer that did not complete (bad address, refused connection, time-out, broken connection):
-//   the HTTP library's own message.
+//   the HTTP library's own message;
+// - a reply body larger than 64 MB once decoded, which no answer of the service comes near: the HTTP
+//   library's message for a reply over its size limit, "Maximum file size exceeded"; nothing of it is kept.
 // Gzip and deflate replies are decoded. The status line is the reply's first line without its line end,
 // such as "HTTP/1.1 204 No Content".
 std::string ExecutaRequisicaoHttp(const std::string& url, const std::string& body,

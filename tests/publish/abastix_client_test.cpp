@@ -350,6 +350,68 @@ TEST_F(AbastixClientTest, AGzipReplyIsDecoded) {
   EXPECT_EQ(client->ListaProdutoResponse().GetItem(0).valor(), Money::FromCount(25000));
 }
 
+constexpr std::size_t kLargestReplyBytes = std::size_t{64} << 20;
+
+// A JSON list of `bytes` bytes: brackets around blanks.
+std::string BlankList(std::size_t bytes) { return "[" + std::string(bytes - 2, ' ') + "]"; }
+
+// The replies are made when a case runs, not when the cases are listed at start-up.
+struct OversizedReply {
+  const char* name;
+  CannedReply (*make)();
+};
+
+class AbastixOversizedReplyTest : public AbastixClientTest,
+                                  public ::testing::WithParamInterface<OversizedReply> {};
+
+// Nothing of such a reply is kept: not in LastResponse, not in the log, not in the reply list.
+TEST_P(AbastixOversizedReplyTest, IsRefusedAndNothingOfItIsKept) {
+  server_.SetReply(GetParam().make());
+  auto client = NewClient();
+  AddGasolina(*client);
+  try {
+    client->EnviarRequestListaProduto();
+    FAIL() << "the reply was taken";
+  } catch (const AbastixError& error) {
+    EXPECT_EQ(std::string(error.what()), "Maximum file size exceeded");
+  }
+  EXPECT_EQ(client->LastResponse(), "Maximum file size exceeded");
+  EXPECT_EQ(client->ListaProdutoResponse().Count(), 0u);
+  const std::vector<std::string> log = ClientLogTexts();
+  ASSERT_EQ(log.size(), 2u) << "no resp: line";
+  EXPECT_THAT(log[1], ::testing::StartsWith("req:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AbastixOversizedReplyTest,
+    ::testing::Values(
+        OversizedReply{
+            "announced",
+            [] {
+              return CannedReply{200, BlankList(kLargestReplyBytes + 1), "application/octet-stream"};
+            }},
+        OversizedReply{"unpacked",
+                       [] {
+                         return CannedReply{200,
+                                            testing::GzipCompress(BlankList(kLargestReplyBytes + 1)),
+                                            "application/octet-stream",
+                                            {{"Content-Encoding", "gzip"}}};
+                       }},
+        OversizedReply{
+            "error_status",
+            [] {
+              return CannedReply{500, std::string(kLargestReplyBytes + 1, 'e'), "application/octet-stream"};
+            }}),
+    [](const ::testing::TestParamInfo<OversizedReply>& param) { return std::string(param.param.name); });
+
+TEST_F(AbastixClientTest, AReplyOfTheLargestSizeIsStillRead) {
+  server_.SetReply(CannedReply{200, BlankList(kLargestReplyBytes), "application/octet-stream"});
+  auto client = NewClient();
+  AddGasolina(*client);
+  EXPECT_TRUE(client->EnviarRequestListaProduto());
+  EXPECT_EQ(client->LastResponse().size(), kLargestReplyBytes);
+}
+
 TEST_F(AbastixClientTest, AReusedClientHoldsOnlyTheLastReply) {
   server_.SetReply(
       CannedReply{200, R"([{"identificadorExternoProduto":"1"},{"identificadorExternoProduto":"2"}])"});
