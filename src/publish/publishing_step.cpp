@@ -1,6 +1,8 @@
 #include "publish/publishing_step.h"
 
+#include <exception>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/money.h"
@@ -20,12 +22,21 @@ constexpr int kParametroTipoCustomizacao = 20011;
 
 // Both selections take only this service's rows: another application's pending rows would otherwise
 // be sent here and, never marked, hold places of every batch for good.
+//
+// The fuel selection walks the nozzles and looks each one's monitoring row up by its key, rather than
+// walking the pending rows and looking for a nozzle beside each: a station has a few dozen nozzles but
+// may hold thousands of pending shop items (a first pass, a price table changed at once), and those would
+// be walked again by every run until the backlog is gone. The outer join keeps the nozzles as the driving
+// table whatever the optimizer thinks of an index on IND_NOTIFICADO; the condition on the monitoring row
+// rejects the rows it adds, so the join takes the same rows as an inner one. The first nozzle of the
+// item is the one its own look-up by barcode returns first, as before, so each item comes once with that
+// nozzle's tank.
 constexpr const char* kSqlCombustiveisPendentes =
     "select first 10 a.cod_barra, a.val_ultimo_preco, b.des_item, d.des_produto, b.cod_ncm, "
-    "a.ind_item_novo from tab_monitoramento_preco a inner join tab_item b on (a.cod_barra = b.cod_barra) "
-    "inner join tab_bico c on (c.cod_bico = (select first 1 cod_bico from tab_bico f where f.cod_barra = "
-    "b.cod_barra)) left join tab_tanque d on (d.cod_tanque = c.cod_tanque) where a.ind_notificado = 'N' "
-    "and a.ind_app = 'AX'";
+    "a.ind_item_novo from tab_bico c left join tab_monitoramento_preco a on (a.cod_barra = c.cod_barra "
+    "and a.ind_app = 'AX') inner join tab_item b on (b.cod_barra = a.cod_barra) left join tab_tanque d on "
+    "(d.cod_tanque = c.cod_tanque) where a.ind_notificado = 'N' and c.cod_bico = (select first 1 cod_bico "
+    "from tab_bico f where f.cod_barra = a.cod_barra)";
 constexpr const char* kSqlItensPendentes =
     "select first 10 a.cod_barra, a.val_ultimo_preco, b.des_item, '' as des_produto, b.cod_ncm, "
     "a.ind_item_novo from tab_monitoramento_preco a inner join tab_item b on (a.cod_barra = b.cod_barra) "
@@ -38,6 +49,37 @@ constexpr const char* kSqlMarcaNotificado =
     "update tab_monitoramento_preco set IND_NOTIFICADO = 'S' where (cod_barra = :cod_barra) and "
     "(IND_APP = 'AX') and (IND_NOTIFICADO = 'N') and "
     "(abs(coalesce(VAL_ULTIMO_PRECO, 0) - :val_enviado) < 0.00005)";
+
+// The three host parameters that say where and how the request goes, in one statement rather than one
+// statement each: the same rows, the same values as read one by one, a third of the round trips.
+constexpr const char* kSqlParametrosEnvio =
+    "select a.cod_parametro, a.val_parametro from tab_parametro_host a where a.cod_parametro in (20007, "
+    "20008, 20011) and a.nom_host = :nom_host";
+
+struct ParametrosEnvio {
+  std::string url_requisicao;
+  std::string url_outro_app;
+  std::string tipo_customizacao;
+};
+
+// A parameter without a row reads as empty text; should a code have two rows, the first one counts, as
+// it does for a read of that code alone.
+ParametrosEnvio LeParametrosEnvio(TDM& dm, const std::string& nom_host) {
+  ParametrosEnvio parametros;
+  std::set<int> lidos;
+  const std::unique_ptr<FbQuery> query = dm.NewQuery();
+  query->SetSql(kSqlParametrosEnvio);
+  query->SetText("nom_host", nom_host);
+  for (query->Open(); !query->Eof(); query->Next()) {
+    const int codigo = query->FieldInt("cod_parametro");
+    if (!lidos.insert(codigo).second) continue;
+    std::string valor = query->FieldText("val_parametro");
+    if (codigo == kParametroUrlRequisicao) parametros.url_requisicao = std::move(valor);
+    if (codigo == kParametroUrlOutroApp) parametros.url_outro_app = std::move(valor);
+    if (codigo == kParametroTipoCustomizacao) parametros.tipo_customizacao = std::move(valor);
+  }
+  return parametros;
+}
 
 struct RowSent {
   std::string cod_barra;  // as read, untrimmed: it identifies the row
@@ -67,29 +109,51 @@ std::vector<RowSent> AppendSelection(FbQuery& query, const char* sql, TListaProd
   return rows;
 }
 
+// Keeps the marks made before a failed one. On a connection the server has ended nothing can be
+// committed (and a commit may never be answered), so the rows of the request all stay pending and go
+// out again, as they do when this commit fails: the service gets a price twice, none is lost.
+void ConfirmaMarcadosAntesDaFalha(TDM& dm, const std::exception_ptr& failure) noexcept {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DatabaseError& error) {
+    if (error.ConnectionLost()) return;
+  } catch (...) {
+  }
+  try {
+    dm.ConfirmaTransacao();
+  } catch (...) {
+    // The marking's own error is the one reported.
+  }
+}
+
+// The rows of one request are marked in one write transaction, committed once: at a station whose
+// database writes synchronously every commit waits for the disk. A statement that fails undoes only its
+// own row, so what was marked before it is committed before the error goes on: those rows stay marked,
+// the failing row and the ones after it stay pending and go out again, as if each mark had been
+// committed on its own.
 void MarcaNotificados(TDM& dm, const std::vector<RowSent>& rows) {
+  if (rows.empty()) return;
   const std::unique_ptr<FbQuery> update = dm.NewQueryAlteracao();
   update->SetSql(kSqlMarcaNotificado);
-  for (const RowSent& row : rows) {
-    dm.IniciaTransacaoAlteracao();
-    update->SetText("cod_barra", row.cod_barra);
-    update->SetMoney("val_enviado", row.valor);
-    update->ExecSQL();
-    dm.ConfirmaTransacao();
+  dm.IniciaTransacaoAlteracao();
+  try {
+    for (const RowSent& row : rows) {
+      update->SetText("cod_barra", row.cod_barra);
+      update->SetMoney("val_enviado", row.valor);
+      update->ExecSQL();
+    }
+  } catch (...) {
+    ConfirmaMarcadosAntesDaFalha(dm, std::current_exception());
+    throw;
   }
+  dm.ConfirmaTransacao();
 }
 
 }  // namespace
 
 void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
-  const std::string tipo_customizacao =
-      dm.ObtemValorParametroHost(kParametroTipoCustomizacao, inputs.nom_host_trabalho);
-  const std::string url_outro_app =
-      dm.ObtemValorParametroHost(kParametroUrlOutroApp, inputs.nom_host_trabalho);
-  const std::string url_requisicao =
-      dm.ObtemValorParametroHost(kParametroUrlRequisicao, inputs.nom_host_trabalho);
-
-  TAbastix client(url_requisicao, url_outro_app, tipo_customizacao);
+  const ParametrosEnvio parametros = LeParametrosEnvio(dm, inputs.nom_host_trabalho);
+  TAbastix client(parametros.url_requisicao, parametros.url_outro_app, parametros.tipo_customizacao);
   client.SettokenIntegracao(inputs.token_integracao);
   client.SetcodigoEmpresa(inputs.codigo_empresa);
   client.SetHttpTransferSettings(inputs.http);

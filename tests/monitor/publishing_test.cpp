@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,6 +185,68 @@ TEST(EnviaAtualizacoes, OneRunSendsAndMarksABatchOfTen) {
   int notified = 0;
   for (const auto& [cod_barra, row] : station.MonitorRows()) notified += row.ind_notificado == "S" ? 1 : 0;
   EXPECT_EQ(notified, 10);
+}
+
+// The marks of one request are committed together; a mark the database refuses ends the step with its
+// error, and the rows marked before it stay marked while it and the rows after it stay pending, so they
+// go out again and no row the service has taken is sent twice.
+TEST(EnviaAtualizacoes, ARefusedMarkKeepsTheMarksBeforeItAndLeavesTheRestPending) {
+  WorkerStation station(SmallStation());
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  for (const std::string& cod_barra : shop)
+    station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000));
+  // The fifth mark is refused, whichever row it is.
+  station.Exec("CREATE GENERATOR G_MARCAS");
+  station.Exec("CREATE EXCEPTION E_MARCA 'marca recusada'");
+  station.Exec(
+      "CREATE TRIGGER T_MARCA FOR TAB_MONITORAMENTO_PRECO BEFORE UPDATE AS BEGIN "
+      "IF (NEW.IND_NOTIFICADO = 'S' AND GEN_ID(G_MARCAS, 1) = 5) THEN EXCEPTION E_MARCA; END");
+
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  try {
+    worker.EnviaAtualizacoes();
+    ADD_FAILURE() << "no error raised";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("marca recusada"), std::string::npos) << error.what();
+  }
+  const nlohmann::json first = LastProductList(station.Simulator());
+  ASSERT_EQ(first.size(), 10u);
+  std::map<std::string, MonitorRow> rows = station.MonitorRows();
+  std::set<std::string> marked_first;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const std::string cod_barra = first[i].at("codigoBarras").get<std::string>();
+    EXPECT_EQ(rows.at(cod_barra).ind_notificado, i < 4 ? "S" : "N") << "entry " << i;
+    if (i < 4) marked_first.insert(cod_barra);
+  }
+
+  // The next runs send what is left, the refused row among it, and never a row already marked.
+  station.Dm().RecuperaAposFalha(false);  // as the cycle does after a failed step
+  for (int run = 0; run < 5; ++run) worker.EnviaAtualizacoes();
+  std::map<std::string, int> times_sent;
+  for (const RecordedRequest& request : station.Simulator().Record().Requests()) {
+    for (const auto& entry : nlohmann::json::parse(request.body))
+      ++times_sent[entry.at("codigoBarras").get<std::string>()];
+  }
+  for (const auto& [cod_barra, row] : station.MonitorRows()) EXPECT_EQ(row.ind_notificado, "S") << cod_barra;
+  for (const std::string& cod_barra : marked_first) EXPECT_EQ(times_sent[cod_barra], 1) << cod_barra;
+}
+
+// The three host parameters that say where the request goes are this host's own: another host's rows
+// beside them change nothing, and one without a row reads as empty text.
+TEST(EnviaAtualizacoes, ReadsThisHostsParametersOnly) {
+  WorkerStation station(SmallStation());
+  const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
+  station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(54900));
+  for (const int code : {20007, 20008, 20011}) {
+    station.Exec("insert into tab_parametro_host (cod_parametro, nom_host, val_parametro) values (" +
+                 std::to_string(code) + ", 'OUTRO', 'http://127.0.0.1:9')");
+  }
+  station.Exec("delete from tab_parametro_host where cod_parametro = 20007");  // no "H": production
+
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.EnviaAtualizacoes();
+  EXPECT_EQ(station.Simulator().Record().RequestCount(kProductListPath), 1);
+  EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "S");
 }
 
 // A row whose price changes while its old value is on the way to the service must not be marked as
