@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "floor_statement.h"
-#include "reference_pass.h"
+#include "support/row_by_row_pass.h"
 
 namespace vigilato::bench {
 namespace {
@@ -44,7 +44,11 @@ void MeasureDetection(BenchStation& station, const BenchOptions& options, Result
   std::vector<double> references;
   int examined = 0;
   for (int i = 0; i < options.reference_repetitions; ++i) {
-    references.push_back(TimeSeconds([&] { examined = RunReferencePass(dm, inputs, options.tipo_envio); }));
+    references.push_back(TimeSeconds([&] {
+      testing::RowByRowPass reference(dm, inputs);
+      reference.Run(options.tipo_envio, "");
+      examined = reference.Examined();
+    }));
   }
   if (station.QueryInt("select count(*) from tab_monitoramento_preco where ind_item_novo = 'S'") != rows) {
     throw std::runtime_error("a pass with no change wrote to the monitoring table");

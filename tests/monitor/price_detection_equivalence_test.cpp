@@ -1,5 +1,5 @@
 // The pass asks the database for every examined row's standard price and monitoring row in one statement
-// per selection. These tests run it beside the row-by-row pass (row_by_row_pass.h) on two databases
+// per selection. These tests run it beside the row-by-row pass (support/row_by_row_pass.h) on two databases
 // seeded and changed alike, where the two could part: a procedure whose price depends on every input,
 // nozzles whose code is not above 0, items without a price or with a negative one, a procedure giving no
 // row or two, monitoring rows without a price, of another application, changed in the fourth decimal.
@@ -14,7 +14,7 @@
 #include "data/fb_query.h"
 #include "data/fb_transaction.h"
 #include "monitor/price_detection.h"
-#include "row_by_row_pass.h"
+#include "support/row_by_row_pass.h"
 #include "support/seeded_database.h"
 
 namespace vigilato {

@@ -1,6 +1,7 @@
 // The detection pass as it reads when every row is looked up on its own: one call of the standard-price
 // procedure and one read of the monitoring row per examined row, each through its own statement. The
-// tests hold the program's pass, which asks for both in one statement per selection, to what this gives.
+// tests hold the program's pass, which asks for both in one statement per selection, to what this gives,
+// and the benchmark measures it beside that pass.
 // It keeps the program's rules: an item without a price is skipped and the first one raised at the end;
 // a row without a price is rewritten as a new item; a barcode recorded earlier in the pass is skipped.
 #pragma once
@@ -25,6 +26,7 @@ class RowByRowPass {
   RowByRowPass(TDM& dm, PriceLookupInputs inputs) : dm_(dm), inputs_(std::move(inputs)) {}
 
   void Run(const std::string& tipo_envio, const std::string& sub_grupos) {
+    examined_ = 0;
     dm_.AtualizaTransacaoPesquisa();
     const std::unique_ptr<FbQuery> query = dm_.NewQuery();
     if (tipo_envio == kTipoEnvioCombustivel || tipo_envio == kTipoEnvioCombustivelEItem) {
@@ -56,8 +58,12 @@ class RowByRowPass {
     if (first_without_price_) throw std::runtime_error(ZeroPriceMessage(*first_without_price_));
   }
 
+  // Rows looked at by the last Run, those without a price included.
+  int Examined() const { return examined_; }
+
  private:
   void Check(const std::string& cod_barra, std::int32_t cod_bico) {
+    ++examined_;
     const Money preco = StandardPrice(cod_barra, cod_bico);
     if (preco.IsZero()) {
       if (!first_without_price_) first_without_price_ = cod_barra;
@@ -127,6 +133,7 @@ class RowByRowPass {
   PriceLookupInputs inputs_;
   std::set<std::string> inserted_;
   std::optional<std::string> first_without_price_;
+  int examined_ = 0;
 };
 
 }  // namespace vigilato::testing
