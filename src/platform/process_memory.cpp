@@ -4,6 +4,11 @@
 #include <sstream>
 #include <string>
 
+// After a standard header, which tells whether the C library is glibc.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vigilato {
 
 std::optional<double> ResidentMegabytes(int process_id) {
@@ -19,6 +24,12 @@ std::optional<double> ResidentMegabytes(int process_id) {
     return kilobytes / 1024.0;
   }
   return std::nullopt;
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace vigilato

@@ -9,4 +9,9 @@ namespace vigilato {
 // the system does not tell or the process is gone.
 std::optional<double> ResidentMegabytes(int process_id = 0);
 
+// Hands the memory that the allocator keeps free back to the system, where the allocator can (glibc).
+// The resident figure taken after it tells the memory in use from the memory only kept for reuse, which
+// a large, short-lived buffer leaves behind on the thread that held it.
+void ReleaseFreeMemory();
+
 }  // namespace vigilato

@@ -3,7 +3,12 @@
 // consistency check (every item's latest price at the service is its current price, nothing pending)
 // and the figures. Exit status 0 when nothing was lost.
 //
-//   vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR]
+// The simulator runs as a process of its own, so that the memory figures of this process are the
+// worker's (with the embedded engine and the small price changer, fault injector and reader beside it)
+// and the simulator's are told apart.
+//
+//   vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] [--simulator PATH]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "abastix_simulator.h"
 #include "alias_section_writer.h"
 #include "common/money.h"
 #include "config/settings.h"
@@ -29,6 +33,7 @@
 #include "platform/process_memory.h"
 #include "soak_fault_injector.h"
 #include "soak_price_changer.h"
+#include "soak_service_process.h"
 #include "station_seed.h"
 
 namespace vigilato {
@@ -44,6 +49,7 @@ struct SoakOptions {
   std::uint64_t seed = 20260311;
   int timeout_seconds = 2;
   std::filesystem::path folder;
+  std::filesystem::path simulator = VIGILATO_SIMULATOR_PROGRAM;
 };
 
 std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
@@ -61,6 +67,8 @@ std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
       options.timeout_seconds = std::stoi(argv[++i]);
     } else if (arg == "--folder" && has_value) {
       options.folder = argv[++i];
+    } else if (arg == "--simulator" && has_value) {
+      options.simulator = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -107,28 +115,27 @@ struct Consistency {
   int lost = 0;  // items whose current price the service does not have
 };
 
-Consistency CheckConsistency(StationReader& reader, const AbastixSimulator& simulator) {
+Consistency CheckConsistency(StationReader& reader, const SoakServiceProcess& service) {
   Consistency result;
   reader.Select(
       "select count(*) as n from tab_monitoramento_preco where ind_app = 'AX' and ind_notificado <> 'S'",
       [&](const FbQuery& q) { result.pending = q.FieldInt("n"); });
-  const auto latest = simulator.Record().LatestProducts();
+  const auto latest = service.LatestProducts();
   reader.Select("select cod_barra, val_preco_a from tab_item", [&](const FbQuery& q) {
     ++result.items;
     const auto found = latest.find(q.FieldText("cod_barra"));
-    if (found == latest.end() ||
-        Money::FromDouble(found->second.product.valor) != q.FieldMoney("val_preco_a")) {
+    if (found == latest.end() || Money::FromDouble(found->second.valor) != q.FieldMoney("val_preco_a")) {
       ++result.lost;
     }
   });
   return result;
 }
 
-bool WaitForConsistency(StationReader& reader, const AbastixSimulator& simulator,
+bool WaitForConsistency(StationReader& reader, const SoakServiceProcess& service,
                         std::chrono::seconds patience, Consistency& last) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    last = CheckConsistency(reader, simulator);
+    last = CheckConsistency(reader, service);
     if (last.pending == 0 && last.lost == 0) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(500ms);
@@ -142,16 +149,82 @@ std::string Megabytes(std::optional<double> value) {
   return text.str();
 }
 
+// The resident memory of one process over the run: at the start, the largest sample, at the end.
+class MemoryTrack {
+ public:
+  explicit MemoryTrack(int process_id) : process_id_(process_id) {}
+
+  std::optional<double> Sample() {
+    const std::optional<double> value = ResidentMegabytes(process_id_);
+    if (value) peak_ = std::max(peak_.value_or(0.0), *value);
+    return value;
+  }
+  void Start() { start_ = Sample(); }
+  void End() { end_ = Sample(); }
+
+  std::string Figures() const {
+    return "at start " + Megabytes(start_) + ", largest " + Megabytes(peak_) + ", at end " + Megabytes(end_);
+  }
+
+ private:
+  int process_id_;
+  std::optional<double> start_;
+  std::optional<double> peak_;
+  std::optional<double> end_;
+};
+
+// Waits of a write on a record another transaction holds, and such writes refused as conflicts, counted
+// by the engine for the whole database since it was opened. Ending every attachment closes the database
+// and starts the counts again, so a count that falls is taken as a new start.
+class LockWaitTally {
+ public:
+  void Sample(StationReader& reader) {
+    try {
+      reader.Select(
+          "select r.mon$record_waits as waits, r.mon$record_conflicts as conflicts from mon$database d "
+          "join mon$record_stats r on r.mon$stat_id = d.mon$stat_id",
+          [&](const FbQuery& q) {
+            Add(q.FieldInt("waits"), last_waits_, waits_);
+            Add(q.FieldInt("conflicts"), last_conflicts_, conflicts_);
+          });
+    } catch (const std::exception&) {
+      ++missed_samples_;
+    }
+  }
+
+  std::string Figures() const {
+    return std::to_string(waits_) + " record lock waits, " + std::to_string(conflicts_) +
+           " update conflicts (" + std::to_string(missed_samples_) + " samples missed)";
+  }
+
+ private:
+  static void Add(long now, long& last, long& total) {
+    total += now >= last ? now - last : now;
+    last = now;
+  }
+
+  long last_waits_ = 0;
+  long last_conflicts_ = 0;
+  long waits_ = 0;
+  long conflicts_ = 0;
+  long missed_samples_ = 0;
+};
+
+int EntriesTaken(const SoakServiceProcess& service) {
+  int entries = 0;
+  for (const auto& [id, product] : service.LatestProducts()) entries += product.times_received;
+  return entries;
+}
+
 int Soak(const SoakOptions& options) {
   std::filesystem::remove_all(options.folder);
   std::filesystem::create_directories(options.folder);
   std::filesystem::current_path(options.folder);  // the logs go to LOG here
 
-  AbastixSimulator simulator;
-  simulator.Start();
+  SoakServiceProcess service(options.simulator, options.folder);
   station_db::SeedOptions seed;
   seed.item_count = options.items;
-  seed.other_app_base_address = simulator.BaseUrl();
+  seed.other_app_base_address = service.BaseUrl();
   seed.database = (options.folder / "station.fdb").string();
   station_db::SeedStationDatabase(seed);
   const auto alias_file = options.folder / "Cortessa.ini";
@@ -183,19 +256,21 @@ int Soak(const SoakOptions& options) {
   worker.Resume();
 
   std::cout << "soak: " << barcodes.size() << " items in " << options.folder.string() << ", "
-            << options.minutes << " minutes, service time-out " << options.timeout_seconds << " s"
-            << std::endl;
+            << options.minutes << " minutes, service time-out " << options.timeout_seconds
+            << " s, simulator process " << service.ProcessId() << std::endl;
   Consistency state;
-  if (!WaitForConsistency(reader, simulator, 600s, state)) {
-    std::cout << "soak: the first publication of all did not complete" << std::endl;
+  if (!WaitForConsistency(reader, service, 600s, state)) {
+    std::cout << "soak: the first publication of all did not complete: pending " << state.pending
+              << ", items not at the service with their price " << state.lost << std::endl;
     return 1;
   }
-  const int first_entries = [&] {
-    int entries = 0;
-    for (const auto& [id, product] : simulator.Record().LatestProducts()) entries += product.times_received;
-    return entries;
-  }();
-  const std::optional<double> memory_start = ResidentMegabytes();
+  const int first_entries = EntriesTaken(service);
+  MemoryTrack program_memory(0);
+  MemoryTrack service_memory(service.ProcessId());
+  program_memory.Start();
+  service_memory.Start();
+  LockWaitTally lock_waits;
+  lock_waits.Sample(reader);
   const auto start = std::chrono::steady_clock::now();
 
   std::map<std::string, long> injected;
@@ -203,17 +278,19 @@ int Soak(const SoakOptions& options) {
   long changer_failed_rounds = 0;
   {
     SoakPriceChanger changer(alias_file, kAlias, barcodes, options.seed);
-    SoakFaultInjector faults(simulator, alias_file, kAlias, options.timeout_seconds, options.seed + 1);
+    SoakFaultInjector faults(service, alias_file, kAlias, options.timeout_seconds, options.seed + 1);
     const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                  std::chrono::duration<double, std::ratio<60>>(options.minutes));
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(
           std::min<std::chrono::steady_clock::duration>(10s, end - std::chrono::steady_clock::now()));
+      lock_waits.Sample(reader);
       const auto minutes =
           std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start);
       std::cout << "soak: " << std::fixed << std::setprecision(1) << minutes.count() << " min, "
                 << changer.Changes() << " changes, " << cycles << " cycles, " << failing_steps
-                << " failing steps, memory " << Megabytes(ResidentMegabytes()) << std::endl;
+                << " failing steps, memory " << Megabytes(program_memory.Sample()) << " (simulator "
+                << Megabytes(service_memory.Sample()) << ")" << std::endl;
     }
     changer.Stop();
     faults.Stop();
@@ -222,13 +299,16 @@ int Soak(const SoakOptions& options) {
     injected = faults.Injected();
   }
   const auto soak_end = std::chrono::steady_clock::now();
-  const bool consistent = WaitForConsistency(reader, simulator, 600s, state);
+  const bool consistent = WaitForConsistency(reader, service, 600s, state);
   const auto settle = std::chrono::steady_clock::now() - soak_end;
-  const std::optional<double> memory_end = ResidentMegabytes();
+  lock_waits.Sample(reader);
+  program_memory.End();
+  service_memory.End();
+  ReleaseFreeMemory();
+  const std::optional<double> program_in_use = ResidentMegabytes();
   worker.Stop();
 
-  int entries = 0;
-  for (const auto& [id, product] : simulator.Record().LatestProducts()) entries += product.times_received;
+  const int entries = EntriesTaken(service);
   long faults_total = 0;
   std::cout << "soak: faults injected:\n";
   for (const auto& [kind, count] : injected) {
@@ -245,8 +325,10 @@ int Soak(const SoakOptions& options) {
             << entries - first_entries << "\n"
             << "soak: items " << state.items << ", pending " << state.pending << ", rows lost " << state.lost
             << "\n"
-            << "soak: memory at start " << Megabytes(memory_start) << ", at end " << Megabytes(memory_end)
-            << "\n"
+            << "soak: database: " << lock_waits.Figures() << "\n"
+            << "soak: memory of the worker's process " << program_memory.Figures()
+            << "; at end with the allocator's free memory handed back " << Megabytes(program_in_use) << "\n"
+            << "soak: memory of the simulator's process " << service_memory.Figures() << "\n"
             << (consistent ? "soak: consistent, nothing lost" : "soak: INCONSISTENT") << std::endl;
   return consistent ? 0 : 1;
 }
@@ -258,7 +340,8 @@ int main(int argc, char** argv) {
   const auto options = vigilato::ParseArguments(argc, argv);
   if (!options) {
     std::cerr
-        << "usage: vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR]\n";
+        << "usage: vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] "
+           "[--simulator PATH]\n";
     return 2;
   }
   try {

@@ -4,15 +4,15 @@
 #include <exception>
 #include <memory>
 
-#include "abastix_simulator.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "soak_service_process.h"
 
 namespace vigilato {
 
-SoakFaultInjector::SoakFaultInjector(AbastixSimulator& simulator, std::filesystem::path alias_file,
+SoakFaultInjector::SoakFaultInjector(SoakServiceProcess& service, std::filesystem::path alias_file,
                                      std::string alias, int service_timeout_seconds, std::uint64_t seed)
-    : simulator_(simulator),
+    : service_(service),
       alias_file_(std::move(alias_file)),
       alias_(std::move(alias)),
       service_timeout_seconds_(service_timeout_seconds),
@@ -28,7 +28,7 @@ void SoakFaultInjector::Stop() {
   }
   stop_changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  simulator_.SetFaults({});
+  SetFaults({});
 }
 
 std::map<std::string, long> SoakFaultInjector::Injected() const {
@@ -66,7 +66,7 @@ void SoakFaultInjector::InjectOne() {
       break;
     case 2:
       faults.fixed_status = 301;
-      faults.location = simulator_.BaseUrl() + "/";
+      faults.location = service_.BaseUrl() + "/";
       Count("status 301");
       break;
     case 3:
@@ -105,7 +105,15 @@ void SoakFaultInjector::InjectOne() {
       Count("no fault");
       break;
   }
-  simulator_.SetFaults(faults);
+  SetFaults(faults);
+}
+
+void SoakFaultInjector::SetFaults(const SimFaults& faults) {
+  try {
+    service_.SetFaults(faults);
+  } catch (const std::exception&) {
+    Count("faults not taken by the simulator");
+  }
 }
 
 void SoakFaultInjector::KillOtherAttachments() {

@@ -13,11 +13,12 @@
 
 namespace vigilato {
 
-class AbastixSimulator;
+class SoakServiceProcess;
+struct SimFaults;
 
 class SoakFaultInjector {
  public:
-  SoakFaultInjector(AbastixSimulator& simulator, std::filesystem::path alias_file, std::string alias,
+  SoakFaultInjector(SoakServiceProcess& service, std::filesystem::path alias_file, std::string alias,
                     int service_timeout_seconds, std::uint64_t seed);
   ~SoakFaultInjector();  // stops, joins and leaves the simulator without faults
   SoakFaultInjector(const SoakFaultInjector&) = delete;
@@ -30,9 +31,10 @@ class SoakFaultInjector {
   void Run();
   void InjectOne();
   void KillOtherAttachments();
+  void SetFaults(const SimFaults& faults);  // counts a simulator that does not take them
   void Count(const std::string& kind);
 
-  AbastixSimulator& simulator_;
+  SoakServiceProcess& service_;
   std::filesystem::path alias_file_;
   std::string alias_;
   int service_timeout_seconds_;
