@@ -174,7 +174,8 @@ void PrintTable(const BenchOptions& options, const Results& results) {
             << cell(results.Get("drain_item_only_over_floor"), 2) << '\n';
   std::cout << "  change to service: median " << cell(results.Get("change_to_service_median_s"), 3)
             << " s, p95 " << cell(results.Get("change_to_service_p95_s"), 3) << " s, cycle median "
-            << cell(results.Get("cycle_while_running_median_s"), 3) << " s\n";
+            << cell(results.Get("cycle_while_running_median_s"), 3) << " s, median/cycle "
+            << cell(results.Get("change_to_service_median_cycles"), 2) << '\n';
   std::cout << "  resident memory: worker alone " << cell(results.Get("rss_mb_10k_worker"), 1)
             << " MB, program " << cell(results.Get("rss_mb_10k_program"), 1) << " MB\n";
 }

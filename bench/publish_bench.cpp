@@ -209,6 +209,10 @@ void MeasureChangeToService(BenchStation& station, AbastixSimulator& simulator, 
   results.Set("change_to_service_p95_s", Percentile(samples, 0.95));
   results.Set("change_to_service_samples", static_cast<double>(samples.size()));
   results.Set("cycle_while_running_median_s", cycles.empty() ? std::nullopt : std::optional(Median(cycles)));
+  // A change waits for the next pass's snapshot (none to a whole cycle), then that cycle runs: one to two
+  // cycles, one and a half on the median.
+  results.Set("change_to_service_median_cycles",
+              cycles.empty() ? std::nullopt : Ratio(Median(samples), Median(cycles)));
   results.Set("failed_cycles_while_running", failed_cycles.load());
   std::cout << "  change to service over " << samples.size() << " changes: median " << Median(samples)
             << " s, p95 " << Percentile(samples, 0.95) << " s; cycle median "

@@ -81,32 +81,36 @@ ParametrosEnvio LeParametrosEnvio(TDM& dm, const std::string& nom_host) {
   return parametros;
 }
 
-struct RowSent {
+struct PendingRow {
   std::string cod_barra;  // as read, untrimmed: it identifies the row
   Money valor;
+  std::string des_item;
+  std::string des_produto;
+  std::string cod_ncm;
 };
 
-RowSent AppendEntry(const FbQuery& query, TListaProdutoRequest& lista) {
-  RowSent row{query.FieldText("cod_barra"), query.FieldMoney("val_ultimo_preco")};
-  const std::string des_item = query.FieldText("des_item");
-  TListaProduto& entry = lista.New();
-  entry.SetidentificadorExternoProduto(TrimBlanksAndControls(row.cod_barra));
-  entry.SetcodigoBarras(TrimBlanksAndControls(row.cod_barra));
-  entry.SetdescricaoProduto(des_item);
-  entry.SetmodalidadeProduto(ObtemModalidadeProduto(des_item, query.FieldText("des_produto")));
-  entry.Setncm(query.FieldText("cod_ncm"));
-  entry.Setvalor(row.valor);
-  entry.Setstatus("ATIVO");
-  return row;
-}
-
-std::vector<RowSent> AppendSelection(FbQuery& query, const char* sql, TListaProdutoRequest& lista) {
+std::vector<PendingRow> ReadSelection(FbQuery& query, const char* sql) {
   query.Close();
   query.SetSql(sql);
-  query.Open();
-  std::vector<RowSent> rows;
-  for (; !query.Eof(); query.Next()) rows.push_back(AppendEntry(query, lista));
+  std::vector<PendingRow> rows;
+  for (query.Open(); !query.Eof(); query.Next()) {
+    rows.push_back({query.FieldText("cod_barra"), query.FieldMoney("val_ultimo_preco"),
+                    query.FieldText("des_item"), query.FieldText("des_produto"), query.FieldText("cod_ncm")});
+  }
   return rows;
+}
+
+void AppendEntries(const std::vector<PendingRow>& rows, TListaProdutoRequest& lista) {
+  for (const PendingRow& row : rows) {
+    TListaProduto& entry = lista.New();
+    entry.SetidentificadorExternoProduto(TrimBlanksAndControls(row.cod_barra));
+    entry.SetcodigoBarras(TrimBlanksAndControls(row.cod_barra));
+    entry.SetdescricaoProduto(row.des_item);
+    entry.SetmodalidadeProduto(ObtemModalidadeProduto(row.des_item, row.des_produto));
+    entry.Setncm(row.cod_ncm);
+    entry.Setvalor(row.valor);
+    entry.Setstatus("ATIVO");
+  }
 }
 
 // Keeps the marks made before a failed one. On a connection the server has ended nothing can be
@@ -131,13 +135,13 @@ void ConfirmaMarcadosAntesDaFalha(TDM& dm, const std::exception_ptr& failure) no
 // own row, so what was marked before it is committed before the error goes on: those rows stay marked,
 // the failing row and the ones after it stay pending and go out again, as if each mark had been
 // committed on its own.
-void MarcaNotificados(TDM& dm, const std::vector<RowSent>& rows) {
+void MarcaNotificados(TDM& dm, const std::vector<PendingRow>& rows) {
   if (rows.empty()) return;
   const std::unique_ptr<FbQuery> update = dm.NewQueryAlteracao();
   update->SetSql(kSqlMarcaNotificado);
   dm.IniciaTransacaoAlteracao();
   try {
-    for (const RowSent& row : rows) {
+    for (const PendingRow& row : rows) {
       update->SetText("cod_barra", row.cod_barra);
       update->SetMoney("val_enviado", row.valor);
       update->ExecSQL();
@@ -160,13 +164,18 @@ void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
   TListaProdutoRequest& lista = client.ListaProdutoRequest();
 
   const std::unique_ptr<FbQuery> query = dm.NewQuery();
-  if (inputs.tipo_envio == kTipoEnvioCombustivel || inputs.tipo_envio == kTipoEnvioCombustivelEItem) {
-    AppendSelection(*query, kSqlCombustiveisPendentes, lista);
-  }
-  // Only the rows of this selection are marked: a fuel row reached only through the fuel selection stays
-  // pending until this selection takes it.
-  const std::vector<RowSent> item_rows = AppendSelection(*query, kSqlItensPendentes, lista);
+  // Only the rows of the item selection are marked: a fuel row reached only through the fuel selection
+  // stays pending until the item selection takes it.
+  const std::vector<PendingRow> item_rows = ReadSelection(*query, kSqlItensPendentes);
+  std::vector<PendingRow> fuel_rows;
+  // The fuel selection's rows are among the pending rows the item selection looks at, in the same
+  // snapshot: when that one finds none, there is no nozzle to walk for. Its entries still go first.
+  const bool inclui_combustiveis =
+      inputs.tipo_envio == kTipoEnvioCombustivel || inputs.tipo_envio == kTipoEnvioCombustivelEItem;
+  if (inclui_combustiveis && !item_rows.empty()) fuel_rows = ReadSelection(*query, kSqlCombustiveisPendentes);
   query->Close();
+  AppendEntries(fuel_rows, lista);
+  AppendEntries(item_rows, lista);
 
   if (lista.Count() == 0) return;
   if (!client.EnviarRequestListaProduto()) return;
