@@ -9,6 +9,15 @@
 #include <malloc.h>
 #endif
 
+// Under AddressSanitizer the program's memory comes from the sanitizer's allocator, not from glibc's.
+#if defined(__SANITIZE_ADDRESS__)
+#define VIGILATO_OWN_ALLOCATOR_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIGILATO_OWN_ALLOCATOR_REPLACED 1
+#endif
+#endif
+
 namespace vigilato {
 
 std::optional<double> ResidentMegabytes(int process_id) {
@@ -29,6 +38,15 @@ std::optional<double> ResidentMegabytes(int process_id) {
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+std::optional<std::size_t> HeapBytesInUse() {
+#if defined(__GLIBC__) && !defined(VIGILATO_OWN_ALLOCATOR_REPLACED)
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // in the arenas, and mapped on their own
+#else
+  return std::nullopt;
 #endif
 }
 

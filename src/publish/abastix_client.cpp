@@ -4,16 +4,32 @@
 #include <utility>
 
 #include "app/daily_log.h"
+#include "platform/process_memory.h"
 #include "publish/abastix_error.h"
 #include "publish/token_mask.h"
 #include "vigilato/build_config.h"
 
 namespace vigilato {
+namespace {
+
+// The service answers with a few kilobytes; a reply past this is far out of the ordinary.
+constexpr std::size_t kLargeReplyBytes = std::size_t{1} << 20;
+
+}  // namespace
 
 TAbastix::TAbastix(std::string pUrlRequisicao, std::string pUrlOutroApp, std::string pTipoCustomizacao)
     : FurlRequisicao(std::move(pUrlRequisicao)),
       FurlOutroApp(std::move(pUrlOutroApp)),
       FTipoCustomizacao(std::move(pTipoCustomizacao)) {}
+
+// A large reply passes through several buffers of its size on the way to the list and the log. glibc
+// keeps the memory they free with the worker thread's arena for good (seventy megabytes after a reply of
+// ten), though the program never needs it again unless such a reply comes again.
+TAbastix::~TAbastix() {
+  if (!large_reply_seen_) return;
+  std::string().swap(pLastResponse);
+  ReleaseFreeMemory();
+}
 
 bool TAbastix::EnviarRequestListaProduto() {
   const std::string reply = EnviarRequest(kPathListaProduto, MontaJsonListaProduto());
@@ -55,10 +71,12 @@ std::string TAbastix::EnviarRequest(std::string_view path, std::string body) {
     reply = ExecutaRequisicaoHttp(url, pLastResquest, http_settings_);
   } catch (const std::exception& error) {
     pLastResponse = error.what();
+    large_reply_seen_ = large_reply_seen_ || pLastResponse.size() >= kLargeReplyBytes;
     // The message goes on to the monitor log; a reply body quoted in it may echo the token.
     throw AbastixError(MaskToken(error.what(), ptokenIntegracao));
   }
   pLastResponse = reply;
+  large_reply_seen_ = large_reply_seen_ || reply.size() >= kLargeReplyBytes;
   GravaLogApp("resp:" + pLastResponse);
   return reply;
 }

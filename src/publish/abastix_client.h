@@ -26,6 +26,8 @@ class TAbastix {
   // pTipoCustomizacao: exactly "Outros" or "Ofertix" sends to pUrlOutroApp instead, a base address that
   // the path is joined to directly.
   TAbastix(std::string pUrlRequisicao, std::string pUrlOutroApp, std::string pTipoCustomizacao);
+  // After a reply of megabytes, hands the free memory it left back to the system (see the definition).
+  ~TAbastix();
   TAbastix(const TAbastix&) = delete;
   TAbastix& operator=(const TAbastix&) = delete;
 
@@ -88,6 +90,7 @@ class TAbastix {
   std::string pLastResquest;
   std::string pLastResponse;
   HttpTransferSettings http_settings_;
+  bool large_reply_seen_ = false;
 };
 
 }  // namespace vigilato

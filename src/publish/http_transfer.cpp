@@ -5,8 +5,10 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
+#include "platform/process_memory.h"
 #include "publish/abastix_error.h"
 
 namespace vigilato {
@@ -169,14 +171,18 @@ std::string ExecutaRequisicaoHttp(const std::string& url, const std::string& bod
 
   const CURLcode result = curl_easy_perform(handle.get());
   // Refused for its announced size or by CollectBody: told alike, in the library's words.
-  if (reply.too_large || result == CURLE_FILESIZE_EXCEEDED)
+  if (reply.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+    // The part read may run to the bound; the allocator would keep that much for good.
+    std::string().swap(reply.body);
+    ReleaseFreeMemory();
     throw AbastixError(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
+  }
   if (result != CURLE_OK) throw AbastixError(error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
 
   long status = 0;
   curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status != kStatusOk) throw AbastixError(StatusFailure(status, reply));
-  return reply.body;
+  return std::move(reply.body);
 }
 
 }  // namespace vigilato

@@ -1,9 +1,11 @@
 #include "publish/abastix_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 #include "app/daily_log.h"
 #include "common/text.h"
 #include "platform/cp1252.h"
+#include "platform/process_memory.h"
 #include "publish/abastix_error.h"
 #include "publish/token_mask.h"
 #include "support/loopback_http_server.h"
@@ -410,6 +413,36 @@ TEST_F(AbastixClientTest, AReplyOfTheLargestSizeIsStillRead) {
   AddGasolina(*client);
   EXPECT_TRUE(client->EnviarRequestListaProduto());
   EXPECT_EQ(client->LastResponse().size(), kLargestReplyBytes);
+}
+
+// The reply passes through the transfer, the reply list, LastResponse and the log line; once the client
+// is gone none of those buffers may still be allocated. The server's own copy of each answer goes when
+// its connection ends, shortly after the client's, hence the wait.
+TEST_F(AbastixClientTest, NothingOfATenMegabyteReplyStaysAllocatedOnceTheClientIsGone) {
+  constexpr std::size_t kReplyBytes = std::size_t{10} << 20;
+  constexpr std::size_t kSlackBytes = std::size_t{1} << 20;
+  server_.SetReply(CannedReply{200, BlankList(kReplyBytes), "application/octet-stream"});
+  const auto send_one = [&] {
+    auto client = NewClient();
+    AddGasolina(*client);
+    ASSERT_TRUE(client->EnviarRequestListaProduto());
+    ASSERT_EQ(client->LastResponse().size(), kReplyBytes);
+  };
+  send_one();  // the one-time set-ups of the library and the log
+  std::optional<std::size_t> before = HeapBytesInUse();
+  if (!before) GTEST_SKIP() << "the allocator does not tell the bytes in use";
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    before = std::min(*before, *HeapBytesInUse());
+  }
+
+  for (int i = 0; i < 3; ++i) send_one();
+  std::size_t after = *HeapBytesInUse();
+  for (int i = 0; i < 100 && after >= *before + kSlackBytes; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = *HeapBytesInUse();
+  }
+  EXPECT_LT(after, *before + kSlackBytes) << "bytes in use before " << *before << ", after " << after;
 }
 
 TEST_F(AbastixClientTest, AReusedClientHoldsOnlyTheLastReply) {
