@@ -4,7 +4,9 @@
 // waits between failing cycles, and afterwards the service has every current price with nothing pending.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +64,13 @@ TEST(DatabaseFaults, AnAttachmentKilledByTheServerIsReopenedAndNothingIsLost) {
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int failures_before = tally.FailingSteps();
-    // An administrator ends every other attachment to this database: the worker's.
+    // An administrator ends every other attachment to this database: the worker's. The worker waits at
+    // its gate meanwhile, so the kill finds its attachment idle: this server (3.0) may stop serving
+    // other attachments when one is ended in the middle of a request, and the test would hang on it.
+    worker.Pause();
+    ASSERT_TRUE(worker.WaitUntilPaused(kPatience));
     station.Exec("delete from mon$attachments where mon$attachment_id <> current_connection");
+    worker.Resume();
     const Money price = Money::FromCount(50000 + round * 1111);
     station.SetPrice(cod_barra, price);
     ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience));
@@ -113,6 +120,43 @@ TEST(DatabaseFaults, AWriteThatLosesToAnotherProgramsLockIsRetriedInAFreshTransa
   EXPECT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price);
   worker.Stop();
   EXPECT_GE(tally.FailingSteps(), 1);
+  ExpectOneLogLinePerFailingStep(station, tally);
+}
+
+TEST(DatabaseFaults, TheServerStoppedInTheMiddleOfAPassAndStartedAgainIsReconnected) {
+  ServerStation station(400, ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  std::atomic<int> detection_passes = 0;
+  worker.SetStepObserver([&](TThreadMonitoraPreco::Step step) {
+    if (step == TThreadMonitoraPreco::Step::MonitorarPrecos) ++detection_passes;
+  });
+  Start(worker);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
+
+  // Every price changes, so the next pass has a row to write for every item; the server stops as soon
+  // as that pass has begun, and stays down for some failing cycles.
+  std::map<std::string, Money> prices = station.ItemPrices();
+  for (auto& [cod_barra, price] : prices) {
+    price = Money::FromCount(price.ten_thousandths + 100);
+    station.SetPrice(cod_barra, price);
+  }
+  const int passes_before = detection_passes;
+  ASSERT_TRUE(Eventually([&] { return detection_passes > passes_before; }, kPatience));
+  station.StopServer();
+  const int failures_before = tally.FailingSteps();
+  ASSERT_TRUE(Eventually([&] { return tally.FailingSteps() >= failures_before + 2; }, kPatience))
+      << "the cycles with the server down never failed";
+
+  ASSERT_TRUE(station.RestartServer());
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the changes never went out";
+  for (const auto& [cod_barra, price] : prices) {
+    ASSERT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price)
+        << cod_barra;
+  }
+  worker.Stop();
   ExpectOneLogLinePerFailingStep(station, tally);
 }
 

@@ -19,6 +19,7 @@
 #include "data/fb_query.h"
 #include "station_seed.h"
 #include "support/firebird_server.h"
+#include "support/private_firebird_server.h"
 #include "support/temp_folder.h"
 
 namespace vigilato::testing {
@@ -26,22 +27,24 @@ namespace vigilato::testing {
 class ServerStation {
  public:
   static constexpr const char* kAlias = "SERVIDOR";
+  // The server the tests share on 3050, or one of this station's own that the test may stop and start.
+  enum class Server { kShared, kOwn };
 
   // Call Available() first: without a server nothing else is set up.
-  explicit ServerStation(int item_count) : folder_("vigilato-server-station"), current_(folder_.Path()) {
-    if (!server_.Available()) return;
-    LoopbackFirebirdServer::ServerWritableFolder(folder_.Path());
+  explicit ServerStation(int item_count, Server server = Server::kShared)
+      : folder_("vigilato-server-station"), current_(folder_.Path()) {
+    if (!StartServer(server)) return;
     simulator_.Start();
     station_db::SeedOptions seed;
     seed.item_count = item_count;
     seed.other_app_base_address = simulator_.BaseUrl();
-    seed.database = LoopbackFirebirdServer::DatabaseName(folder_ / "station.fdb");
-    seed.password = server_.SysdbaPassword();
+    seed.database = database_name_;
+    seed.password = password_;
     station_db::SeedStationDatabase(seed);
     host_name_ = seed.host_name;
 
     alias_file_ = folder_ / "Cortessa.ini";
-    WriteAliasSection(alias_file_, {kAlias, "FIREBIRD", seed.database, "SYSDBA", server_.SysdbaPassword()});
+    WriteAliasSection(alias_file_, {kAlias, "FIREBIRD", seed.database, "SYSDBA", password_});
     settings_ = std::make_unique<TSettings>(folder_ / "Vigilato.ini");
     SettingsValues values;
     values.AliasOrv = kAlias;
@@ -54,8 +57,20 @@ class ServerStation {
 
   ~ServerStation() { simulator_.Stop(); }
 
-  bool Available() const { return server_.Available(); }
-  const std::string& Reason() const { return server_.Reason(); }
+  bool Available() const { return available_; }
+  const std::string& Reason() const { return reason_; }
+
+  // Only for a station with a server of its own. The test's attachment goes with the server and is
+  // opened again when it is back.
+  void StopServer() {
+    direct_.reset();
+    own_server_->Stop();
+  }
+  bool RestartServer() {
+    if (!own_server_->Start()) return false;
+    direct_ = NewConnection();
+    return true;
+  }
 
   TDM& Dm() { return *dm_; }
   TSettings& Settings() { return *settings_; }
@@ -122,15 +137,39 @@ class ServerStation {
   }
 
  private:
-  LoopbackFirebirdServer server_;
+  bool StartServer(Server server) {
+    const std::filesystem::path database = folder_ / "station.fdb";
+    if (server == Server::kShared) {
+      const LoopbackFirebirdServer shared;
+      available_ = shared.Available();
+      reason_ = shared.Reason();
+      password_ = shared.SysdbaPassword();
+      database_name_ = LoopbackFirebirdServer::DatabaseName(database);
+    } else {
+      own_server_ = std::make_unique<PrivateFirebirdServer>(folder_ / "server");
+      available_ = own_server_->Available();
+      reason_ = own_server_->Reason();
+      password_ = own_server_->SysdbaPassword();
+      database_name_ = own_server_->DatabaseName(database);
+    }
+    if (available_) LoopbackFirebirdServer::ServerWritableFolder(folder_.Path());
+    return available_;
+  }
+
   TempFolder folder_;
   ScopedCurrentDirectory current_;
+  // After the folder and before the attachments: it stops once they are closed, before its files go.
+  std::unique_ptr<PrivateFirebirdServer> own_server_;
   AbastixSimulator simulator_;
   std::string host_name_;
   std::filesystem::path alias_file_;
   std::unique_ptr<TSettings> settings_;
   std::unique_ptr<TDM> dm_;
   std::unique_ptr<TDM> direct_;
+  bool available_ = false;
+  std::string reason_;
+  std::string password_;
+  std::string database_name_;
 };
 
 }  // namespace vigilato::testing

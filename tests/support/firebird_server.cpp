@@ -8,8 +8,10 @@ namespace {
 
 constexpr const char* kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
 
-// The value of ISC_PASSWORD="..." in the package's password file; empty when it cannot be read.
-std::string ReadSysdbaPassword() {
+}  // namespace
+
+// The value of ISC_PASSWORD="..." in the package's password file.
+std::string InstalledSysdbaPassword() {
   std::ifstream file(kPasswordFile);
   std::string line;
   const std::string key = "ISC_PASSWORD=";
@@ -23,10 +25,8 @@ std::string ReadSysdbaPassword() {
   return {};
 }
 
-}  // namespace
-
 LoopbackFirebirdServer::LoopbackFirebirdServer() {
-  password_ = ReadSysdbaPassword();
+  password_ = InstalledSysdbaPassword();
   if (password_.empty()) {
     reason_ = std::string("no SYSDBA password readable in ") + kPasswordFile;
     return;
