@@ -1,31 +1,22 @@
 #include "support/private_firebird_server.h"
 
-#include <httplib.h>
-
 #include <cstdlib>
+#include <fstream>
 
 #include "support/firebird_server.h"
 
 namespace vigilato::testing {
-namespace {
-
-// A port nothing listens on now: the system picks it for a socket that is closed again at once.
-int FreeLoopbackPort() {
-  httplib::Server probe;
-  return probe.bind_to_any_port("127.0.0.1");
-}
-
-}  // namespace
-
 PrivateFirebirdServer::PrivateFirebirdServer(std::filesystem::path state_dir)
-    : state_dir_(std::move(state_dir)), port_(FreeLoopbackPort()) {
+    : state_dir_(std::move(state_dir)) {
   password_ = InstalledSysdbaPassword();
   if (password_.empty()) {
     reason_ = "no SYSDBA password readable for the installed server";
     return;
   }
   available_ = Start();
-  if (!available_) reason_ = "no Firebird server could be started on 127.0.0.1:" + std::to_string(port_);
+  // The script picked the port on the first start and keeps it for the next ones.
+  std::ifstream(state_dir_ / "port") >> port_;
+  if (!available_) reason_ = "no Firebird server could be started on loopback (" + state_dir_.string() + ")";
 }
 
 PrivateFirebirdServer::~PrivateFirebirdServer() { Stop(); }
@@ -40,7 +31,7 @@ void PrivateFirebirdServer::Stop() { RunScript("stop"); }
 
 bool PrivateFirebirdServer::RunScript(const std::string& action) const {
   const std::string command = std::string("\"") + VIGILATO_SOURCE_DIR + "/scripts/firebird-loopback\" " +
-                              action + " \"" + state_dir_.string() + "\" " + std::to_string(port_);
+                              action + " \"" + state_dir_.string() + "\" free";
   return std::system(command.c_str()) == 0;
 }
 
