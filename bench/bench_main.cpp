@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <random>
@@ -19,6 +18,7 @@
 #include "bench_station.h"
 #include "config/settings.h"
 #include "detection_bench.h"
+#include "installed_server.h"
 #ifdef VIGILATO_BENCH_WITH_SERVICE
 #include "abastix_simulator.h"
 #include "publish_bench.h"
@@ -53,20 +53,6 @@ std::vector<std::string> SplitCommas(const std::string& text) {
     if (!piece.empty()) pieces.push_back(piece);
   }
   return pieces;
-}
-
-std::string PasswordFromPackageFile() {
-  std::ifstream file("/etc/firebird/3.0/SYSDBA.password");
-  std::string line;
-  const std::string key = "ISC_PASSWORD=";
-  while (std::getline(file, line)) {
-    if (line.rfind(key, 0) != 0) continue;
-    std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    return value;
-  }
-  return {};
 }
 
 bool Parse(int argc, char** argv, BenchOptions& options) {
@@ -129,7 +115,7 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
     if (size == 10000) options.publish_size = size;
   }
   (void)reference_given;
-  if (options.server_password.empty()) options.server_password = PasswordFromPackageFile();
+  if (options.server_password.empty()) options.server_password = station_db::InstalledSysdbaPassword();
   return !options.sizes.empty() && !options.engines.empty() && options.repetitions > 0;
 }
 

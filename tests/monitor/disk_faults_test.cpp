@@ -28,17 +28,6 @@ using testing::WorkerStation;
 
 constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 
-bool InStep(WorkerStation& station) {
-  for (const auto& [cod_barra, row] : station.MonitorRows()) {
-    if (row.ind_notificado != "S") return false;
-  }
-  for (const auto& [cod_barra, price] : station.ItemPrices()) {
-    const auto latest = station.Simulator().Record().Latest(cod_barra);
-    if (!latest || Money::FromDouble(latest->product.valor) != price) return false;
-  }
-  return true;
-}
-
 // Runs the worker in `folder` (its current directory, where LOG goes) through a price change, a
 // failing service and its recovery.
 void ExpectNothingLostWithLogsIn(const std::filesystem::path& folder) {
@@ -53,7 +42,7 @@ void ExpectNothingLostWithLogsIn(const std::filesystem::path& folder) {
   worker.DMConectar();
   worker.SetActive(true);
   worker.Resume();
-  ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "the first publication of all";
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
   station.Simulator().SetFaults(FaultsWith([](SimFaults& f) { f.fixed_status = 500; }));
@@ -61,7 +50,7 @@ void ExpectNothingLostWithLogsIn(const std::filesystem::path& folder) {
   ASSERT_TRUE(Eventually([&] { return tally.FailingSteps() > 0; }, kPatience));
   station.Simulator().SetFaults({});
   station.SetPrice(cod_barra, Money::FromCount(87660));
-  EXPECT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "a change was lost";
+  EXPECT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "a change was lost";
   worker.Stop();
 }
 

@@ -33,32 +33,16 @@ void Start(TThreadMonitoraPreco& worker) {
   worker.Resume();
 }
 
-bool PublishedAt(WorkerStation& station, const std::string& cod_barra, Money price) {
-  const auto latest = station.Simulator().Record().Latest(cod_barra);
-  return latest && Money::FromDouble(latest->product.valor) == price;
-}
-
-// Every item's latest price at the service is its current standard price, and nothing is pending.
-bool InStep(WorkerStation& station) {
-  for (const auto& [cod_barra, row] : station.MonitorRows()) {
-    if (row.ind_notificado != "S") return false;
-  }
-  for (const auto& [cod_barra, price] : station.ItemPrices()) {
-    if (!PublishedAt(station, cod_barra, price)) return false;
-  }
-  return true;
-}
-
 TEST(EndToEnd, PriceChangesAndNewItemsReachTheService) {
   WorkerStation station(Station(40));
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   Start(worker);
-  ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "the first publication of all";
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
   const Money new_price = Money::FromCount(station.ItemPrices().at(cod_barra).ten_thousandths + 1234);
   station.SetPrice(cod_barra, new_price);
-  ASSERT_TRUE(Eventually([&] { return PublishedAt(station, cod_barra, new_price); }, kPatience));
+  ASSERT_TRUE(Eventually([&] { return station.PublishedAt(cod_barra, new_price); }, kPatience));
   ASSERT_TRUE(
       Eventually([&] { return station.MonitorRows().at(cod_barra).ind_notificado == "S"; }, kPatience));
   MonitorRow row = station.MonitorRows().at(cod_barra);
@@ -67,7 +51,7 @@ TEST(EndToEnd, PriceChangesAndNewItemsReachTheService) {
 
   const std::string novo = "7890000099991";
   station.AddItem(novo, "ITEM NOVO DE TESTE", Money::FromCount(123400));
-  ASSERT_TRUE(Eventually([&] { return PublishedAt(station, novo, Money::FromCount(123400)); }, kPatience));
+  ASSERT_TRUE(Eventually([&] { return station.PublishedAt(novo, Money::FromCount(123400)); }, kPatience));
   ASSERT_TRUE(Eventually([&] { return station.MonitorRows().at(novo).ind_notificado == "S"; }, kPatience));
   EXPECT_EQ(station.MonitorRows().at(novo).ind_item_novo, "S");
   EXPECT_EQ(station.Simulator().Record().Latest(novo)->product.descricaoProduto, "ITEM NOVO DE TESTE");
@@ -99,7 +83,7 @@ TEST(EndToEnd, TheServiceCatchesUpWithEveryChangeDespiteFailures) {
     std::this_thread::sleep_for(10ms);  // spread the changes over the worker's cycles
   }
 
-  EXPECT_TRUE(Eventually([&] { return InStep(station); }, kPatience));
+  EXPECT_TRUE(Eventually([&] { return station.InStep(); }, kPatience));
   EXPECT_GT(station.Simulator().Record().FailureCount("/api/v1/integracao/produto/lista"), 0);
 }
 

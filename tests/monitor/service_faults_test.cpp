@@ -70,21 +70,6 @@ void SetServiceDown(WorkerStation& station, bool down) {
                                        : ServiceAddress(station));
 }
 
-bool PublishedAt(WorkerStation& station, const std::string& cod_barra, Money price) {
-  const auto latest = station.Simulator().Record().Latest(cod_barra);
-  return latest && Money::FromDouble(latest->product.valor) == price;
-}
-
-bool InStep(WorkerStation& station) {
-  for (const auto& [cod_barra, row] : station.MonitorRows()) {
-    if (row.ind_notificado != "S") return false;
-  }
-  for (const auto& [cod_barra, price] : station.ItemPrices()) {
-    if (!PublishedAt(station, cod_barra, price)) return false;
-  }
-  return true;
-}
-
 TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
   WorkerStation station(SmallStation());
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
@@ -121,7 +106,7 @@ TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
     }
     for (const std::string& cod_barra : shop) {
       EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "S") << cod_barra;
-      EXPECT_TRUE(PublishedAt(station, cod_barra, Money::FromCount(10000 * round + 1))) << cod_barra;
+      EXPECT_TRUE(station.PublishedAt(cod_barra, Money::FromCount(10000 * round + 1))) << cod_barra;
     }
   }
 }
@@ -135,7 +120,7 @@ TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce
   worker.DMConectar();
   worker.SetActive(true);
   worker.Resume();
-  ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "the first publication of all";
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
   int round = 0;
@@ -153,7 +138,7 @@ TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce
 
     station.Simulator().SetFaults({});
     SetServiceDown(station, false);
-    ASSERT_TRUE(Eventually([&] { return InStep(station); }, kPatience)) << "after recovery";
+    ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "after recovery";
   }
   worker.Stop();
 

@@ -209,6 +209,23 @@ class WorkerStation {
     return barcodes;
   }
 
+  // The service's latest entry for the item carries this price.
+  bool PublishedAt(const std::string& cod_barra, Money price) {
+    const auto latest = simulator_.Record().Latest(cod_barra);
+    return latest && Money::FromDouble(latest->product.valor) == price;
+  }
+
+  // Every item's latest price at the service is its current standard price, and nothing is pending.
+  bool InStep() {
+    for (const auto& [cod_barra, row] : MonitorRows()) {
+      if (row.ind_notificado != "S") return false;
+    }
+    for (const auto& [cod_barra, price] : ItemPrices()) {
+      if (!PublishedAt(cod_barra, price)) return false;
+    }
+    return true;
+  }
+
   // The lines of today's monitor log, without their time.
   std::vector<std::string> MonitorLogLines() const {
     const std::string bytes =

@@ -1,34 +1,15 @@
 #include "support/firebird_server.h"
 
 #include <cstdlib>
-#include <fstream>
+
+#include "installed_server.h"
 
 namespace vigilato::testing {
-namespace {
-
-constexpr const char* kPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
-
-}  // namespace
-
-// The value of ISC_PASSWORD="..." in the package's password file.
-std::string InstalledSysdbaPassword() {
-  std::ifstream file(kPasswordFile);
-  std::string line;
-  const std::string key = "ISC_PASSWORD=";
-  while (std::getline(file, line)) {
-    if (line.rfind(key, 0) != 0) continue;
-    std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    return value;
-  }
-  return {};
-}
 
 LoopbackFirebirdServer::LoopbackFirebirdServer() {
-  password_ = InstalledSysdbaPassword();
+  password_ = station_db::InstalledSysdbaPassword();
   if (password_.empty()) {
-    reason_ = std::string("no SYSDBA password readable in ") + kPasswordFile;
+    reason_ = std::string("no SYSDBA password readable in ") + station_db::kInstalledPasswordFile;
     return;
   }
   const std::string command = std::string("\"") + VIGILATO_SOURCE_DIR +

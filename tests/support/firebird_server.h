@@ -15,9 +15,6 @@
 
 namespace vigilato::testing {
 
-// The SYSDBA password the installed server was set up with; empty when it cannot be read.
-std::string InstalledSysdbaPassword();
-
 class LoopbackFirebirdServer {
  public:
   LoopbackFirebirdServer();

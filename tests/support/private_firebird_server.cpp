@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "installed_server.h"
 #include "support/firebird_server.h"
 
 namespace vigilato::testing {
 PrivateFirebirdServer::PrivateFirebirdServer(std::filesystem::path state_dir)
     : state_dir_(std::move(state_dir)) {
-  password_ = InstalledSysdbaPassword();
+  password_ = station_db::InstalledSysdbaPassword();
   if (password_.empty()) {
     reason_ = "no SYSDBA password readable for the installed server";
     return;

@@ -1,0 +1,14 @@
+// The Firebird server installed from the Debian package, as the tests, the benchmark and the demo find it.
+#pragma once
+
+#include <string>
+
+namespace vigilato::station_db {
+
+// Where the package keeps the SYSDBA password it set up the server with.
+inline constexpr const char* kInstalledPasswordFile = "/etc/firebird/3.0/SYSDBA.password";
+
+// The value of ISC_PASSWORD="..." in that file; empty when it cannot be read.
+std::string InstalledSysdbaPassword();
+
+}  // namespace vigilato::station_db
