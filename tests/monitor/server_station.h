@@ -20,6 +20,7 @@
 #include "station_seed.h"
 #include "support/firebird_server.h"
 #include "support/private_firebird_server.h"
+#include "support/published_price.h"
 #include "support/temp_folder.h"
 
 namespace vigilato::testing {
@@ -130,8 +131,7 @@ class ServerStation {
     if (Count("select count(*) as n from tab_monitoramento_preco where ind_notificado <> 'S'") != 0)
       return false;
     for (const auto& [cod_barra, price] : ItemPrices()) {
-      const auto latest = simulator_.Record().Latest(cod_barra);
-      if (!latest || Money::FromDouble(latest->product.valor) != price) return false;
+      if (!PublishedAt(simulator_.Record(), cod_barra, price)) return false;
     }
     return true;
   }

@@ -26,6 +26,7 @@
 #include "data/fb_query.h"
 #include "platform/cp1252.h"
 #include "station_seed.h"
+#include "support/published_price.h"
 #include "support/temp_folder.h"
 
 namespace vigilato {
@@ -211,8 +212,7 @@ class WorkerStation {
 
   // The service's latest entry for the item carries this price.
   bool PublishedAt(const std::string& cod_barra, Money price) {
-    const auto latest = simulator_.Record().Latest(cod_barra);
-    return latest && Money::FromDouble(latest->product.valor) == price;
+    return testing::PublishedAt(simulator_.Record(), cod_barra, price);
   }
 
   // Every item's latest price at the service is its current standard price, and nothing is pending.

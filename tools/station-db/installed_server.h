@@ -1,4 +1,4 @@
-// The Firebird server installed from the Debian package, as the tests, the benchmark and the demo find it.
+// The Firebird server installed from the Debian package, as the tests and the benchmark reach it.
 #pragma once
 
 #include <string>
