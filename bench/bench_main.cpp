@@ -2,6 +2,7 @@
 // POST round trips, the time from a price change to the price service, and the worker's memory; prints
 // one table and writes the figures to a JSON file. scripts/bench runs it with a Firebird server on
 // loopback.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "bench_station.h"
 #include "config/settings.h"
 #include "detection_bench.h"
+#include "idle_bench.h"
 #include "installed_server.h"
 #ifdef VIGILATO_BENCH_WITH_SERVICE
 #include "abastix_simulator.h"
@@ -39,6 +41,7 @@ constexpr const char* kUsage =
     "  --reference-repetitions N  passes with a new statement per look-up (default 2)\n"
     "  --changes N             price changes timed to the service (default 30)\n"
     "  --rss-seconds N         how long the worker alone runs for its memory (default 60)\n"
+    "  --idle-seconds N        how long a quiet station's watching is measured (default 20)\n"
     "  --tipo-envio TEXT       the kind of sending (default \"Combustivel e Item\")\n"
     "  --server-password TEXT  SYSDBA's password (default: read from the Firebird package's file)\n"
     "  --work DIR              folder for databases and logs (default: a new temporary folder)\n"
@@ -89,6 +92,8 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
       options.changes = std::stoi(argv[++i]);
     } else if (arg == "--rss-seconds" && has_value) {
       options.rss_seconds = std::stoi(argv[++i]);
+    } else if (arg == "--idle-seconds" && has_value) {
+      options.idle_seconds = std::stoi(argv[++i]);
     } else if (arg == "--tipo-envio" && has_value) {
       options.tipo_envio = argv[++i];
     } else if (arg == "--server-password" && has_value) {
@@ -109,6 +114,7 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
     options.reference_repetitions = 1;
     options.changes = 3;
     options.rss_seconds = 3;
+    options.idle_seconds = 3;
   }
   options.publish_size = options.sizes.front();
   for (int size : options.sizes) {
@@ -164,6 +170,15 @@ void PrintTable(const BenchOptions& options, const Results& results) {
             << cell(results.Get("change_to_service_median_cycles"), 2) << '\n';
   std::cout << "  resident memory: worker alone " << cell(results.Get("rss_mb_10k_worker"), 1)
             << " MB, program " << cell(results.Get("rss_mb_10k_program"), 1) << " MB\n";
+  std::cout << "\nWatching a quiet station on the Firebird server, percent of one core\n";
+  std::cout << std::left << std::setw(8) << "items" << std::right << std::setw(10) << "server"
+            << std::setw(10) << "program" << '\n';
+  for (int size : {options.idle_small_size, options.publish_size}) {
+    const std::string key = SizeLabel(size);
+    std::cout << std::left << std::setw(8) << size << std::right << std::setw(10)
+              << cell(results.Get("idle_server_cpu_" + key), 1) << std::setw(10)
+              << cell(results.Get("idle_program_cpu_" + key), 1) << '\n';
+  }
 }
 
 // Several runs may go on at once (other builds' smoke runs among them): each gets its own folder.
@@ -185,7 +200,8 @@ int Run(const BenchOptions& options) {
   results.Set("repetitions", options.repetitions);
   for (const char* key :
        {"pass_over_floor_10k_server", "pass_over_floor_10k_embedded", "pass_10k_server_s", "drain_over_floor",
-        "change_to_service_median_s", "change_to_service_p95_s", "rss_mb_10k"}) {
+        "change_to_service_median_s", "change_to_service_p95_s", "rss_mb_10k", "idle_server_cpu_312",
+        "idle_server_cpu_10k", "idle_program_cpu_312", "idle_program_cpu_10k"}) {
     results.Set(key, std::nullopt);
   }
   std::string simulator_url = "http://127.0.0.1:9";
@@ -217,11 +233,24 @@ int Run(const BenchOptions& options) {
           MeasureChangeToService(station, simulator, options, results);
         }
         if (engine == Engine::kServer) MeasureMemory(station, options, results);
+        if (engine == Engine::kServer && !options.memory_only) MeasureIdle(station, options, results);
       }
 #endif
       std::cout << std::flush;
     }
   }
+#ifdef VIGILATO_BENCH_WITH_SERVICE
+  const bool server_measured =
+      std::find(options.engines.begin(), options.engines.end(), Engine::kServer) != options.engines.end();
+  if (server_measured && !options.detection_only && !options.memory_only) {
+    const int size = options.idle_small_size;
+    const std::filesystem::path folder = work / (SizeLabel(size) + "-idle");
+    std::filesystem::create_directories(folder);
+    std::cout << "Seeding " << size << " items (server) to watch idle\n" << std::flush;
+    BenchStation station({Engine::kServer, size, folder, options.server_password, simulator_url});
+    MeasureIdle(station, options, results);
+  }
+#endif
   PrintTable(options, results);
   results.WriteJson(results_file.string());
   std::filesystem::current_path(results_file.parent_path());

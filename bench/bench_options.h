@@ -15,8 +15,10 @@ struct BenchOptions {
   int reference_repetitions = 2;  // passes with a new statement per look-up (slow)
   int publish_size = 10000;       // where the drain, change-to-service and memory are measured
   int drain_rows = 10000;
-  int changes = 30;      // price changes timed to the service
-  int rss_seconds = 60;  // how long the worker runs while its memory is sampled
+  int changes = 30;           // price changes timed to the service
+  int rss_seconds = 60;       // how long the worker runs while its memory is sampled
+  int idle_seconds = 20;      // how long a quiet station's watching is measured
+  int idle_small_size = 312;  // the default station's size, measured idle beside publish_size
   std::string tipo_envio = "Combustivel e Item";
   std::string server_password;
   std::string work_folder;  // databases and logs; a temporary folder when empty

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "floor_statement.h"
+#include "monitor/unpriced_items.h"
 #include "support/row_by_row_pass.h"
 
 namespace vigilato::bench {
@@ -25,7 +26,8 @@ void MeasureDetection(BenchStation& station, const BenchOptions& options, Result
   dm.ConectaBD(BenchStation::kAlias);
   const PriceLookupInputs inputs = LoadLookupInputs(dm, station.Plan().host_name);
   // The worker's detection step: the pass as MonitorarPrecos runs it on a connected module.
-  const auto pass = [&] { PriceDetectionPass(dm, inputs).Run(options.tipo_envio, ""); };
+  UnpricedItems unpriced;
+  const auto pass = [&] { PriceDetectionPass(dm, inputs, unpriced).Run(options.tipo_envio, ""); };
 
   const double first_pass = TimeSeconds(pass);
   const int rows = station.QueryInt("select count(*) from tab_monitoramento_preco");
@@ -45,7 +47,7 @@ void MeasureDetection(BenchStation& station, const BenchOptions& options, Result
   int examined = 0;
   for (int i = 0; i < options.reference_repetitions; ++i) {
     references.push_back(TimeSeconds([&] {
-      testing::RowByRowPass reference(dm, inputs);
+      testing::RowByRowPass reference(dm, inputs, unpriced);
       reference.Run(options.tipo_envio, "");
       examined = reference.Examined();
     }));

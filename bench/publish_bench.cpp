@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "abastix_simulator.h"
+#include "background_process.h"
 #include "config/settings.h"
 #include "data/fb_query.h"
 #include "monitor/thread_monitora_preco.h"
@@ -290,44 +291,22 @@ MemorySummary WorkerAloneMemory(BenchStation& station, const BenchOptions& optio
   return Summarise(samples.at("rss_mb").get<std::vector<double>>());
 }
 
-// The desktop program as a station runs it: copied into a folder with its settings beside it, the alias
-// file in the Windows folder, on the offscreen platform; sampled from outside, then ended.
+// The desktop program as a station runs it, sampled from outside, then ended.
 MemorySummary ProgramMemory(BenchStation& station, const BenchOptions& options) {
   const std::filesystem::path folder = station.Plan().folder / "program";
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(options.program, folder / "vigilato",
-                             std::filesystem::copy_options::overwrite_existing);
-  {
-    TSettings settings(folder / "Vigilato.ini");
-    settings.SetValues({BenchStation::kAlias, station.Plan().host_name, options.tipo_envio, ""});
-    settings.SaveParams();
-  }
-  const std::filesystem::path pid_file = folder / "pid";
-  const std::string start = "cd \"" + folder.string() + "\" && (QT_QPA_PLATFORM=offscreen WINDIR=\"" +
-                            station.Plan().folder.string() +
-                            "\" exec ./vigilato >program.out 2>&1 </dev/null) & echo $! > \"" +
-                            pid_file.string() + "\"";
-  if (std::system(start.c_str()) != 0) throw std::runtime_error("the program did not start: " + start);
-  int pid = 0;
-  std::ifstream(pid_file) >> pid;
-  if (pid <= 0) throw std::runtime_error("no process id for the program");
+  const BackgroundProcess program(folder, PrepareDesktopProgram(station, options, folder));
   std::vector<double> rss;
   {
     const PriceChanger changer(station);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(options.rss_seconds);
     while (std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      const std::optional<double> value = ResidentMegabytes(pid);
+      const std::optional<double> value = ResidentMegabytes(program.Pid());
       if (!value) break;  // it ended
       rss.push_back(*value);
     }
   }
-  const bool still_running = ResidentMegabytes(pid).has_value();
-  (void)std::system(("kill " + std::to_string(pid) + " 2>/dev/null; sleep 1; kill -9 " + std::to_string(pid) +
-                     " 2>/dev/null")
-                        .c_str());
-  if (!still_running)
-    throw std::runtime_error("the program ended early; see " + (folder / "program.out").string());
+  if (!program.Running()) throw std::runtime_error(program.EndedEarly());
   return Summarise(rss);
 }
 

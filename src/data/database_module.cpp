@@ -59,6 +59,9 @@ bool TDM::RecuperaAposFalha(bool connection_lost) {
   if (!impl_->db_orv.Connected()) return false;
   if (!connection_lost) {
     impl_->trans_alteracao.Rollback();
+    // The snapshot is let go too: the worker is about to wait, and an open one holds back the
+    // server's garbage collection for the whole database meanwhile.
+    impl_->trans_pesquisa.Rollback();
     return false;
   }
   // No call to the server here: on an attachment it has ended, a commit or a ping may never be answered.

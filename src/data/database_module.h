@@ -28,8 +28,8 @@ class TDM {
   bool Connected() const;  // DBOrv's connected state
   void Disconnect();       // closes, committing active transactions
 
-  // Cleans up after a failed step, so the next step starts afresh rather than failing for good: an
-  // active writing transaction is rolled back, and when the failure said the connection is lost (the
+  // Cleans up after a failed step, so the next step starts afresh rather than failing for good: active
+  // transactions are rolled back, and when the failure said the connection is lost (the
   // attachment killed, the server stopped, the link broken; DatabaseError::ConnectionLost) the
   // connection is closed, so the next step reconnects. True when the connection was closed here.
   // Never raises.

@@ -1,13 +1,13 @@
 #include "monitor/price_detection.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <utility>
 
 #include "common/text.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "monitor/unpriced_items.h"
 #include "platform/cp1252.h"
 #include "platform/local_time.h"
 
@@ -86,12 +86,12 @@ std::string ZeroPriceMessage(const std::string& cod_barra) {
   return "Preço padrão atual do item: " + cod_barra + "é igual a zero";
 }
 
-PriceDetectionPass::PriceDetectionPass(TDM& dm, PriceLookupInputs inputs)
-    : dm_(dm), inputs_(std::move(inputs)) {}
+PriceDetectionPass::PriceDetectionPass(TDM& dm, PriceLookupInputs inputs, UnpricedItems& unpriced)
+    : dm_(dm), inputs_(std::move(inputs)), unpriced_(unpriced) {}
 
 PriceDetectionPass::~PriceDetectionPass() = default;
 
-void PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& sub_grupos) {
+DetectionOutcome PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& sub_grupos) {
   dm_.AtualizaTransacaoPesquisa();  // a fresh snapshot for this pass
   insere_ = dm_.NewQueryAlteracao();
   insere_->SetSql(kSqlInsere);
@@ -102,8 +102,7 @@ void PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& s
   if (ExaminaCombustiveisPara(tipo_envio)) ExaminaCombustiveis(*query);
   if (ExaminaItensPara(tipo_envio)) ExaminaItens(*query, tipo_envio, sub_grupos);
   dm_.ConfirmaTransacao();
-
-  if (primeiro_sem_preco_) throw std::runtime_error(ZeroPriceMessage(*primeiro_sem_preco_));
+  return std::move(outcome_);
 }
 
 void PriceDetectionPass::ExaminaCombustiveis(FbQuery& query) {
@@ -139,16 +138,13 @@ void PriceDetectionPass::ExaminaSelecao(FbQuery& query) {
 }
 
 void PriceDetectionPass::VerificaPreco(const std::string& cod_barra, Money preco, const LastPrice& ultimo) {
-  if (preco.IsZero()) {
-    // Many shop items have no price; they must not keep the items after them from being examined.
-    if (!primeiro_sem_preco_) primeiro_sem_preco_ = cod_barra;
-    return;
-  }
-  if (inseridos_.count(cod_barra) > 0) return;  // recorded earlier in this pass
+  if (!examinados_.insert(cod_barra).second) return;  // a fuel, examined at its nozzle
+  // Many shop items have no price; they must not keep the items after them from being examined.
+  if (unpriced_.Observe(cod_barra, !preco.IsZero())) outcome_.newly_unpriced.push_back(cod_barra);
+  if (preco.IsZero()) return;
   if (ultimo.price.IsZero()) {
     // A row holding 0 or NULL counts as no row, but inserting beside it would break the table's key.
     GravaMonitoramento(ultimo.row_exists ? *atualiza_ : *insere_, cod_barra, preco, true);
-    inseridos_.insert(cod_barra);
   } else if (preco != ultimo.price) {
     GravaMonitoramento(*atualiza_, cod_barra, preco, false);
   }
@@ -165,6 +161,7 @@ void PriceDetectionPass::GravaMonitoramento(FbQuery& statement, const std::strin
   dm_.IniciaTransacaoAlteracao();
   statement.ExecSQL();
   dm_.ConfirmaTransacao();
+  ++outcome_.rows_written;
 }
 
 }  // namespace vigilato

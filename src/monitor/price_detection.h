@@ -3,11 +3,12 @@
 // TAB_MONITORAMENTO_PRECO, and records new items and changed prices there as pending.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/money.h"
 
@@ -23,21 +24,31 @@ struct PriceLookupInputs {
   std::string nom_host_trabalho;
 };
 
-// The message of the error a pass raises when an item has no standard price.
+// The message that reports an item without a standard price.
 std::string ZeroPriceMessage(const std::string& cod_barra);
+
+// What a pass did.
+struct DetectionOutcome {
+  std::size_t rows_written = 0;  // new items and changed prices recorded
+  // Items that have just become unpriced, in the order the pass met them; each is to be reported once.
+  std::vector<std::string> newly_unpriced;
+};
+
+class UnpricedItems;
 
 class PriceDetectionPass {
  public:
-  PriceDetectionPass(TDM& dm, PriceLookupInputs inputs);
+  // `unpriced` carries what earlier passes found without a price; the pass updates it.
+  PriceDetectionPass(TDM& dm, PriceLookupInputs inputs, UnpricedItems& unpriced);
   ~PriceDetectionPass();
   PriceDetectionPass(const PriceDetectionPass&) = delete;
   PriceDetectionPass& operator=(const PriceDetectionPass&) = delete;
 
   // Runs the pass for `tipo_envio` ("Combustivel", "Item", "Combustivel e Item" or "SubGrupos
-  // Selecionados"; anything else examines nothing). An item without a standard price does not stop
-  // the pass: the others are examined, the writes committed, and then the error of the first such item
-  // is raised. Any other error ends the pass where it happens.
-  void Run(const std::string& tipo_envio, const std::string& sub_grupos);
+  // Selecionados"; anything else examines nothing). An item without a standard price is skipped and
+  // listed in the outcome when it has just lost its price; it is not an error. Any error ends the pass
+  // where it happens.
+  DetectionOutcome Run(const std::string& tipo_envio, const std::string& sub_grupos);
 
  private:
   struct LastPrice {
@@ -58,10 +69,13 @@ class PriceDetectionPass {
   // Prepared once per pass and reused for every write.
   std::unique_ptr<FbQuery> insere_;
   std::unique_ptr<FbQuery> atualiza_;
-  // Barcodes this pass inserted: the pass reads a snapshot taken before its own writes, so without this
-  // a fuel inserted by the fuel pass would look new again to the item pass.
-  std::set<std::string> inseridos_;
-  std::optional<std::string> primeiro_sem_preco_;
+  UnpricedItems& unpriced_;
+  // Barcodes this pass examined. Under "Combustivel e Item" the item pass skips the fuels, so a fuel's
+  // price is always the one at its nozzle: the procedure may price a fuel differently without a
+  // nozzle, and taking both would rewrite the row with alternating prices on every pass. (The pass's
+  // snapshot also predates its own writes, so a fuel the fuel pass inserted would look new again.)
+  std::set<std::string> examinados_;
+  DetectionOutcome outcome_;
 };
 
 }  // namespace vigilato

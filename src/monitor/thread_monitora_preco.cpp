@@ -1,5 +1,6 @@
 #include "monitor/thread_monitora_preco.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -74,7 +75,12 @@ void TThreadMonitoraPreco::MonitorarPrecos() {
     inputs.nom_host_trabalho = pNomHostTrabalho;
   }
   const SettingsValues settings = settings_.Values();
-  PriceDetectionPass(dm_, std::move(inputs)).Run(settings.TipoEnvio, settings.SubGrupos);
+  const DetectionOutcome outcome =
+      PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
+  gravou_linhas_ = outcome.rows_written > 0;
+  for (const std::string& cod_barra : outcome.newly_unpriced) {
+    GravaLog("Erro MonitorarPrecos: " + ZeroPriceMessage(cod_barra));
+  }
 }
 
 void TThreadMonitoraPreco::EnviaAtualizacoes() {
@@ -91,18 +97,27 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
   // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
   // rather than the next. The marking only takes a row that still holds the value sent.
   dm_.AtualizaTransacaoPesquisa();
-  PublicaAlteracoesPendentes(dm_, inputs);
+  lote_cheio_ = PublicaAlteracoesPendentes(dm_, inputs).batch_full;
 }
 
 void TThreadMonitoraPreco::Execute() {
+  using Clock = std::chrono::steady_clock;
   while (gate_.Pass()) {
     if (!Active()) break;
-    const bool monitorar_failed =
+    CycleReport report;
+    gravou_linhas_ = lote_cheio_ = false;
+    const Clock::time_point detection_start = Clock::now();
+    report.monitorar_precos_failed =
         RunStep(Step::MonitorarPrecos, &TThreadMonitoraPreco::MonitorarPrecos, "Erro MonitorarPrecos: ");
+    const Clock::duration detection = Clock::now() - detection_start;
     if (!gate_.Pass()) break;
-    const bool envia_failed = RunStep(Step::EnviaAtualizacoes, &TThreadMonitoraPreco::EnviaAtualizacoes,
-                                      "Erro EnviaAtualizacoes: ");
-    CycleReport report{monitorar_failed, envia_failed, WaitAfterCycle(monitorar_failed || envia_failed)};
+    const Clock::time_point publishing_start = Clock::now();
+    report.envia_atualizacoes_failed = RunStep(
+        Step::EnviaAtualizacoes, &TThreadMonitoraPreco::EnviaAtualizacoes, "Erro EnviaAtualizacoes: ");
+    report.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(detection + (Clock::now() - publishing_start));
+    report.busy = gravou_linhas_ || lote_cheio_;
+    report.next_wait = WaitAfterCycle(report);
     {
       const std::lock_guard guard(observers_lock_);
       if (cycle_observer_) cycle_observer_(report);
@@ -121,6 +136,10 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
   bool connection_lost = false;
   try {
     (this->*body)();
+    // No snapshot is held while the worker waits or is paused: an open one holds back the server's
+    // garbage collection for the whole database, and the station's own software slows down. The
+    // writes of a step are committed by the step.
+    dm_.AtualizaTransacaoPesquisa();
     return false;
   } catch (const DatabaseError& error) {
     GravaLog(std::string(log_prefix) + error.what());
@@ -136,10 +155,15 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
   return true;
 }
 
-std::chrono::milliseconds TThreadMonitoraPreco::WaitAfterCycle(bool failed) {
-  const std::chrono::milliseconds interval{IntervalodeCiclo()};
+// A busy cycle is followed at once by the next, so a backlog drains and a burst of changes goes out at
+// full speed; a quiet one by the interval, stretched for a slow cycle; a failing one by the back-off.
+std::chrono::milliseconds TThreadMonitoraPreco::WaitAfterCycle(const CycleReport& report) {
+  const bool failed = report.monitorar_precos_failed || report.envia_atualizacoes_failed;
   const std::chrono::milliseconds backoff = backoff_.AfterCycle(failed);
-  return std::max(interval, backoff);
+  const std::chrono::milliseconds interval{IntervalodeCiclo()};
+  if (failed) return std::max(interval, backoff);
+  if (report.busy) return std::chrono::milliseconds::zero();
+  return std::max(interval, report.duration * kEsperaPorDuracao);
 }
 
 void TThreadMonitoraPreco::Pause() { gate_.RequestPause(); }

@@ -18,6 +18,7 @@
 
 #include "monitor/failure_backoff.h"
 #include "monitor/pause_gate.h"
+#include "monitor/unpriced_items.h"
 #include "publish/http_transfer.h"
 
 namespace vigilato {
@@ -33,8 +34,18 @@ class TThreadMonitoraPreco {
   struct CycleReport {
     bool monitorar_precos_failed = false;
     bool envia_atualizacoes_failed = false;
+    // The detection pass recorded a row, or the publishing run sent a full batch: more work may be
+    // waiting, so the next cycle starts at once.
+    bool busy = false;
+    std::chrono::milliseconds duration{0};  // the two steps, without a pause between them
     std::chrono::milliseconds next_wait{0};
   };
+
+  // The interval a worker starts with.
+  static constexpr std::int32_t kIntervaloPadrao = 1000;
+  // A quiet cycle is followed by a wait of at least this many times its own duration, so watching
+  // takes a bounded share of the database server however large the station.
+  static constexpr int kEsperaPorDuracao = 9;
 
   using PausedCallback = PauseGate::PausedCallback;
   using StepObserver = std::function<void(Step)>;
@@ -50,7 +61,8 @@ class TThreadMonitoraPreco {
   void DMConectar();
 
   // The two steps of a cycle. The cycle calls them on the worker thread; anyone else may call them only
-  // while the worker is paused.
+  // while the worker is paused. An item the detection pass finds without a price is logged once, when
+  // it loses its price; it does not make the step fail.
   void MonitorarPrecos();
   void EnviaAtualizacoes();
 
@@ -96,7 +108,7 @@ class TThreadMonitoraPreco {
   void Execute();
   // Runs one step, logging its error with `log_prefix`; true when it raised.
   bool RunStep(Step step, void (TThreadMonitoraPreco::*body)(), const char* log_prefix);
-  std::chrono::milliseconds WaitAfterCycle(bool failed);
+  std::chrono::milliseconds WaitAfterCycle(const CycleReport& report);
 
   TDM& dm_;
   TSettings& settings_;
@@ -111,8 +123,13 @@ class TThreadMonitoraPreco {
   std::string pOrv;
   std::string pTipoPrecoPadrao;
   HttpTransferSettings http_settings_;
-  std::atomic<std::int32_t> pIntervalodeCiclo{0};
+  std::atomic<std::int32_t> pIntervalodeCiclo{kIntervaloPadrao};
   std::atomic<bool> pActive{false};
+
+  // Worker thread only (or a caller of the steps while the worker is paused).
+  UnpricedItems sem_preco_;
+  bool gravou_linhas_ = false;  // by the last detection pass
+  bool lote_cheio_ = false;     // by the last publishing run
 
   PauseGate gate_;
   FailureBackoff backoff_;

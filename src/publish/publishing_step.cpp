@@ -16,6 +16,7 @@
 namespace vigilato {
 namespace {
 
+constexpr std::size_t kLinhasPorLote = 10;  // "first 10" of both selections
 constexpr int kParametroUrlRequisicao = 20007;
 constexpr int kParametroUrlOutroApp = 20008;
 constexpr int kParametroTipoCustomizacao = 20011;
@@ -155,7 +156,7 @@ void MarcaNotificados(TDM& dm, const std::vector<PendingRow>& rows) {
 
 }  // namespace
 
-void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
+PublishingOutcome PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
   const ParametrosEnvio parametros = LeParametrosEnvio(dm, inputs.nom_host_trabalho);
   TAbastix client(parametros.url_requisicao, parametros.url_outro_app, parametros.tipo_customizacao);
   client.SettokenIntegracao(inputs.token_integracao);
@@ -177,9 +178,10 @@ void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
   AppendEntries(fuel_rows, lista);
   AppendEntries(item_rows, lista);
 
-  if (lista.Count() == 0) return;
-  if (!client.EnviarRequestListaProduto()) return;
+  if (lista.Count() == 0) return {};
+  if (!client.EnviarRequestListaProduto()) return {};
   MarcaNotificados(dm, item_rows);
+  return {item_rows.size(), item_rows.size() == kLinhasPorLote};
 }
 
 }  // namespace vigilato

@@ -2,6 +2,7 @@
 // one product list and marks them as notified when the service took them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "publish/http_transfer.h"
@@ -20,11 +21,18 @@ struct PublishingInputs {
   HttpTransferSettings http;
 };
 
+// How a run ended when it raised nothing.
+struct PublishingOutcome {
+  std::size_t rows_accepted = 0;  // rows of the item selection the service took
+  // The item selection was full and the service took it: more rows may be waiting behind it.
+  bool batch_full = false;
+};
+
 // One run: up to ten pending fuel rows (for the kinds of sending that include fuels) and up to ten
 // pending rows of any item, of this service's application only, in one request. On success every row
 // of the item selection that still holds the value sent and is still pending is marked as notified;
 // a row changed meanwhile stays pending and goes out in a later run. Every failure raises; nothing is
 // marked then.
-void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs);
+PublishingOutcome PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs);
 
 }  // namespace vigilato

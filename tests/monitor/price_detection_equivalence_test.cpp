@@ -3,17 +3,20 @@
 // seeded and changed alike, where the two could part: a procedure whose price depends on every input,
 // nozzles whose code is not above 0, items without a price or with a negative one, a procedure giving no
 // row or two, monitoring rows without a price, of another application, changed in the fourth decimal.
-// Both must leave the same monitoring table and raise the same error.
+// Both must leave the same monitoring table, report the same items without a price and raise the same
+// error.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "data/fb_connection.h"
 #include "data/fb_query.h"
 #include "data/fb_transaction.h"
 #include "monitor/price_detection.h"
+#include "monitor/unpriced_items.h"
 #include "support/row_by_row_pass.h"
 #include "support/seeded_database.h"
 
@@ -104,15 +107,27 @@ class EquivalenceStation {
 
   const SeededDatabase& Program() const { return program_; }
 
-  // Runs both passes and expects the same error (or none) and the same monitoring table.
+  // Runs both passes and expects the same error (or none), the same rows written, the same items newly
+  // without a price and the same monitoring table.
   void ExpectSamePass(const std::string& tipo_envio, const std::string& sub_grupos = "") {
-    const std::string program_error =
-        ErrorOf([&] { PriceDetectionPass(program_dm_, kInputs).Run(tipo_envio, sub_grupos); });
-    const std::string reference_error =
-        ErrorOf([&] { RowByRowPass(reference_dm_, kInputs).Run(tipo_envio, sub_grupos); });
+    DetectionOutcome program_outcome;
+    DetectionOutcome reference_outcome;
+    const std::string program_error = ErrorOf([&] {
+      program_outcome =
+          PriceDetectionPass(program_dm_, kInputs, program_unpriced_).Run(tipo_envio, sub_grupos);
+    });
+    const std::string reference_error = ErrorOf([&] {
+      reference_outcome =
+          RowByRowPass(reference_dm_, kInputs, reference_unpriced_).Run(tipo_envio, sub_grupos);
+    });
     EXPECT_EQ(program_error, reference_error);
+    EXPECT_EQ(program_outcome.rows_written, reference_outcome.rows_written);
+    EXPECT_EQ(Sorted(program_outcome.newly_unpriced), Sorted(reference_outcome.newly_unpriced));
     EXPECT_EQ(MonitorRows(program_), MonitorRows(reference_));
+    last_outcome_ = program_outcome;
   }
+
+  const DetectionOutcome& LastOutcome() const { return last_outcome_; }
 
  private:
   static std::string ErrorOf(const std::function<void()>& pass) {
@@ -124,10 +139,17 @@ class EquivalenceStation {
     return "";
   }
 
+  static std::set<std::string> Sorted(const std::vector<std::string>& barcodes) {
+    return {barcodes.begin(), barcodes.end()};
+  }
+
   SeededDatabase program_;
   SeededDatabase reference_;
   TDM program_dm_{program_.AliasFile()};
   TDM reference_dm_{reference_.AliasFile()};
+  UnpricedItems program_unpriced_;
+  UnpricedItems reference_unpriced_;
+  DetectionOutcome last_outcome_;
 };
 
 // The row without its date.
@@ -191,6 +213,8 @@ TEST(PriceDetectionEquivalence, SameRowsAndErrorsAsLookingUpEveryRow) {
     station.Execute(kTrickyRows);
     station.ExpectSamePass(c.tipo_envio, c.sub_grupos);
     station.ExpectSamePass(c.tipo_envio, c.sub_grupos);  // nothing changed since
+    EXPECT_EQ(station.LastOutcome().rows_written, 0u);
+    EXPECT_TRUE(station.LastOutcome().newly_unpriced.empty());
   }
   // The fixture shows what it is meant to: prices that hold the inputs, a row of each kind.
   const std::map<std::string, std::string> rows = MonitorRows(station.Program());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "monitor/thread_monitora_preco.h"
 #include "worker_station.h"
@@ -53,7 +56,7 @@ TEST(MonitorarPrecos, EachKindOfSendingExaminesItsItems) {
   const Case cases[] = {
       {"Combustivel", "", fuels},  // the fuel without an active nozzle included
       {"Item", "", all},
-      {"Combustivel e Item", "", all},  // fuels examined twice, inserted once
+      {"Combustivel e Item", "", all},  // fuels at their nozzle, then the other items
       {"SubGrupos Selecionados", "BEBIDAS", bebidas},
       {"combustivel", "", {}},
       {"Itens", "", {}},
@@ -87,12 +90,15 @@ TEST(MonitorarPrecos, RecordsNewItemsAndChangedPricesOnly) {
     MonitorRow expected;
   };
   const Money changed = Money::FromCount(initial.ten_thousandths + 1);  // the fourth decimal
+  const Money dropped = initial;                                        // down in the fourth decimal
   const Money changed_again = Money::FromCount(initial.ten_thousandths + 25000);
   const std::vector<Step> steps = {
       {"a new item", [] {}, {"N", "S", initial}},
       {"the same price after publishing", publish, {"S", "S", initial}},
       {"a change in the fourth decimal", [&] { station.SetPrice(cod_barra, changed); }, {"N", "N", changed}},
       {"the same price again", publish, {"S", "N", changed}},
+      {"a drop in the fourth decimal", [&] { station.SetPrice(cod_barra, dropped); }, {"N", "N", dropped}},
+      {"the dropped price again", publish, {"S", "N", dropped}},
       {"a change of an unpublished new item loses its new mark",
        [&] {
          station.PutMonitorRow(cod_barra, "AX", "N", changed, "S");
@@ -131,37 +137,80 @@ TEST(MonitorarPrecos, ARowWithoutPriceIsRewrittenAsANewItem) {
   EXPECT_EQ(rows.size(), 40u);
 }
 
-TEST(MonitorarPrecos, AnItemWithoutPriceNoLongerStopsThePass) {
-  WorkerStation station(SmallStation());
-  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
-  const std::string zero = *shop.begin();
-  station.SetPrice(zero, Money{});
-  try {
-    RunPass(station, kTipoEnvioItem);
-    FAIL() << "the pass raised nothing";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), ("Preço padrão atual do item: " + zero + "é igual a zero").c_str());
-  }
-  std::set<std::string> expected = station.Barcodes();
-  expected.erase(zero);
-  EXPECT_EQ(RowBarcodes(station), expected) << "every other item was examined and recorded";
-}
-
-TEST(MonitorarPrecos, SeveralItemsWithoutPriceRaiseTheFirstOnceAtTheEnd) {
-  WorkerStation station(SmallStation());
+// An item without a price is skipped, not an error: every other item is examined and recorded, and the
+// monitor log names each such item once, when it loses its price, and again only after it has had a
+// price in between.
+TEST(MonitorarPrecos, AnItemWithoutPriceIsReportedOnceUntilItHasAPriceAgain) {
+  WorkerStation station(SmallStation(kTipoEnvioCombustivelEItem));
   const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
   const std::string zero = *shop.begin();
   const std::string null_price = *std::next(shop.begin());
-  station.SetPrice(zero, Money{});
-  station.SetPrice(null_price, std::nullopt);
-  try {
-    RunPass(station, kTipoEnvioCombustivelEItem);
-    FAIL() << "the pass raised nothing";
-  } catch (const std::runtime_error& error) {
-    const std::set<std::string> allowed = {ZeroPriceMessage(zero), ZeroPriceMessage(null_price)};
-    EXPECT_EQ(allowed.count(error.what()), 1u) << error.what();
+  const Money price = station.ItemPrices().at(zero);
+  const std::string zero_line =
+      "Erro MonitorarPrecos: Preço padrão atual do item: " + zero + "é igual a zero";
+  const std::string null_line = "Erro MonitorarPrecos: " + ZeroPriceMessage(null_price);
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    std::vector<std::string> new_lines;  // in any order
+  };
+  const std::vector<Step> steps = {
+      {"two items lose their price",
+       [&] {
+         station.SetPrice(zero, Money{});
+         station.SetPrice(null_price, std::nullopt);
+       },
+       {zero_line, null_line}},
+      {"still without a price", [] {}, {}},
+      {"and again", [] {}, {}},
+      {"one has a price again", [&] { station.SetPrice(zero, price); }, {}},
+      {"and loses it once more", [&] { station.SetPrice(zero, Money{}); }, {zero_line}},
+      {"nothing changed", [] {}, {}},
+  };
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::size_t lines_before = station.MonitorLogLines().size();
+    step.before();
+    EXPECT_NO_THROW(worker.MonitorarPrecos());
+    const std::vector<std::string> lines = station.MonitorLogLines();
+    ASSERT_GE(lines.size(), lines_before);
+    const std::multiset<std::string> new_lines(lines.begin() + static_cast<std::ptrdiff_t>(lines_before),
+                                               lines.end());
+    EXPECT_EQ(new_lines, std::multiset<std::string>(step.new_lines.begin(), step.new_lines.end()));
   }
-  EXPECT_EQ(RowBarcodes(station).size(), 38u);
+  std::set<std::string> expected = station.Barcodes();
+  expected.erase(zero);
+  expected.erase(null_price);
+  std::set<std::string> recorded = RowBarcodes(station);
+  recorded.erase(zero);  // recorded while it had its price
+  EXPECT_EQ(recorded, expected) << "every other item was examined and recorded";
+}
+
+// A station may price a fuel at its nozzle differently than without one. Under "Combustivel e Item" a
+// fuel keeps its nozzle price: the item pass does not take it again, so nothing is rewritten while
+// nothing changes.
+TEST(MonitorarPrecos, AFuelKeepsItsNozzlePriceWhenItemsAreExaminedToo) {
+  WorkerStation station(SmallStation(kTipoEnvioCombustivelEItem));
+  station.Exec("update tab_bico set val_acrescimo = 0.1");
+  const std::set<std::string> fuels = station.Barcodes(
+      "where ind_combustivel = 'S' and exists (select 1 "
+      "from tab_bico b where b.cod_barra = tab_item.cod_barra "
+      "and b.ind_desativado = 'N')");
+  ASSERT_FALSE(fuels.empty());
+  const std::map<std::string, Money> prices = station.ItemPrices();
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    worker.MonitorarPrecos();
+    const std::map<std::string, MonitorRow> rows = station.MonitorRows();
+    for (const std::string& fuel : fuels) {
+      SCOPED_TRACE(fuel);
+      EXPECT_EQ(rows.at(fuel).valor, Money::FromCount(prices.at(fuel).ten_thousandths + 1000));
+      EXPECT_EQ(rows.at(fuel).ind_notificado, pass == 1 ? "N" : "S") << "rewritten without a change";
+    }
+    station.Exec("update tab_monitoramento_preco set ind_notificado = 'S'");  // as if published
+  }
 }
 
 // Subgroup names are compared as given, never read as SQL.

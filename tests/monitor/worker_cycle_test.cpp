@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -9,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "data/fb_connection.h"
+#include "data/fb_transaction.h"
+#include "monitor/price_detection.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -73,7 +77,7 @@ TEST(WorkerCycle, CreatedPausedAndIdle) {
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   EXPECT_TRUE(worker.IsPaused());
   EXPECT_FALSE(worker.Active());
-  EXPECT_EQ(worker.IntervalodeCiclo(), 0);
+  EXPECT_EQ(worker.IntervalodeCiclo(), 1000);
   EXPECT_EQ(worker.NomHostTrabalho(), "");
   EXPECT_EQ(station.Dm().DatabaseCallCount(), calls);
 }
@@ -90,11 +94,31 @@ TEST(WorkerCycle, InactiveWorkerEndsWithoutRunningAStep) {
   EXPECT_EQ(station.Dm().DatabaseCallCount(), calls);
 }
 
-// One cycle: the detection pass fails on an item without price, publishing still runs, one log line.
+// The station's procedure raises for one barcode, as a station's does for an item it cannot price.
+// (Statements with parameters of their own go past the named-parameter translation.)
+void MakeTheProcedureFailFor(WorkerStation& station, const std::string& cod_barra) {
+  FbConnection connection;
+  connection.SetDatabaseName((station.Folder() / "station.fdb").string());
+  connection.SetLogin("SYSDBA", "");
+  FbTransaction transaction(connection);
+  connection.ExecuteImmediate(transaction, "CREATE EXCEPTION E_ITEM_COM_DEFEITO 'item com defeito'");
+  connection.ExecuteImmediate(
+      transaction,
+      "CREATE OR ALTER PROCEDURE SP_OBTEM_PRECO_PADRAO (CODCLIENTE INTEGER, CODBARRA VARCHAR(20), "
+      "CODBICO INTEGER, NOMHOST VARCHAR(60), CODFORMAPAGTO INTEGER, DATA DATE) "
+      "RETURNS (PRECOPADRAO NUMERIC(15,4)) AS BEGIN "
+      "  IF (CODBARRA = '" +
+          cod_barra +
+          "') THEN EXCEPTION E_ITEM_COM_DEFEITO; "
+          "  FOR SELECT VAL_PRECO_A FROM TAB_ITEM WHERE COD_BARRA = :CODBARRA INTO :PRECOPADRAO DO SUSPEND; "
+          "END");
+  transaction.Commit();
+}
+
+// One cycle: the detection pass fails, publishing still runs, one log line.
 TEST(WorkerCycle, AFailingDetectionStillPublishesAndLogsOneLine) {
   WorkerStation station(SmallStation());
-  const std::string zero = *station.Barcodes("where ind_combustivel = 'N'").begin();
-  station.SetPrice(zero, Money{});
+  MakeTheProcedureFailFor(station, *station.Barcodes("where ind_combustivel = 'N'").begin());
   // A row pending before the cycle, so publishing has something to send whatever the pass records.
   const std::string pending = *station.Barcodes("where ind_combustivel = 'S'").begin();
   station.PutMonitorRow(pending, "AX", "N", Money::FromCount(60000));
@@ -111,10 +135,65 @@ TEST(WorkerCycle, AFailingDetectionStillPublishesAndLogsOneLine) {
   ASSERT_TRUE(Eventually([&] { return trace.PausedReports().size() == 2; }, kPatience));
 
   EXPECT_EQ(trace.Steps(), (std::vector<Step>{Step::MonitorarPrecos, Step::EnviaAtualizacoes}));
-  EXPECT_EQ(station.MonitorLogLines(),
-            std::vector<std::string>{"Erro MonitorarPrecos: Preço padrão atual do item: " + zero +
-                                     "é igual a zero"});
+  const std::vector<std::string> lines = station.MonitorLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("Erro MonitorarPrecos: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("item com defeito"), std::string::npos) << lines[0];
+  ASSERT_EQ(trace.Cycles().size(), 1u);
+  EXPECT_TRUE(trace.Cycles()[0].monitorar_precos_failed);
+  EXPECT_FALSE(trace.Cycles()[0].envia_atualizacoes_failed);
   EXPECT_EQ(station.Simulator().Record().RequestCount("/api/v1/integracao/produto/lista"), 1);
+}
+
+// After a cycle that recorded a row or sent a full batch the next starts at once, so a backlog drains at
+// full speed; after a quiet one the worker waits the interval, and at least nine times the cycle's own
+// duration. An item without a price is no failure: it neither fails the cycle nor brings the back-off,
+// and it is logged once however many cycles find it.
+TEST(WorkerCycle, BusyCyclesFollowAtOnceAndQuietOnesWait) {
+  WorkerStation station(SmallStation());
+  const std::string unpriced = *station.Barcodes("where ind_combustivel = 'N'").begin();
+  station.SetPrice(unpriced, Money{});
+  for (const std::int32_t interval : {3'600'000, 0}) {
+    SCOPED_TRACE("interval " + std::to_string(interval));
+    station.ClearMonitorRows();
+    const std::size_t log_lines = station.MonitorLogLines().size();
+    Trace trace;
+    TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+    trace.Attach(worker);
+    worker.SetIntervalodeCiclo(interval);
+    worker.DMConectar();
+    worker.SetActive(true);
+    worker.Resume();
+    const auto quiet_cycles = [&] {
+      int quiet = 0;
+      for (const auto& cycle : trace.Cycles()) quiet += cycle.busy ? 0 : 1;
+      return quiet;
+    };
+    ASSERT_TRUE(Eventually([&] { return quiet_cycles() >= (interval == 0 ? 3 : 1); }, kPatience));
+    worker.Stop();
+
+    // 39 priced items: the first cycle records them and sends ten, the next two send ten each, the
+    // fourth sends the last nine: a batch that is not full, so that cycle is the first quiet one.
+    const std::vector<TThreadMonitoraPreco::CycleReport> cycles = trace.Cycles();
+    ASSERT_GE(cycles.size(), 4u);
+    for (std::size_t i = 0; i < cycles.size(); ++i) {
+      SCOPED_TRACE("cycle " + std::to_string(i + 1));
+      const TThreadMonitoraPreco::CycleReport& cycle = cycles[i];
+      EXPECT_FALSE(cycle.monitorar_precos_failed);
+      EXPECT_FALSE(cycle.envia_atualizacoes_failed);
+      EXPECT_EQ(cycle.busy, i < 3);
+      const auto quiet_wait = std::max(std::chrono::milliseconds(interval), cycle.duration * 9);
+      EXPECT_EQ(cycle.next_wait, cycle.busy ? 0ms : quiet_wait);
+    }
+    for (const auto& [cod_barra, row] : station.MonitorRows())
+      EXPECT_EQ(row.ind_notificado, "S") << cod_barra;
+    for (const auto& [cod_barra, price] : station.ItemPrices("where val_preco_a <> 0")) {
+      EXPECT_TRUE(station.PublishedAt(cod_barra, price)) << cod_barra;
+    }
+    const std::vector<std::string> lines = station.MonitorLogLines();
+    ASSERT_EQ(lines.size(), log_lines + 1) << "the item without a price is logged once";
+    EXPECT_EQ(lines.back(), "Erro MonitorarPrecos: " + ZeroPriceMessage(unpriced));
+  }
 }
 
 // A pause asked for during the detection pass takes effect between the two steps; the paused worker
@@ -188,15 +267,17 @@ TEST(WorkerCycle, ClearingActiveEndsTheWorkerDuringItsWait) {
   Trace trace;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   trace.Attach(worker);
-  worker.SetIntervalodeCiclo(3'600'000);  // an hour between cycles
+  worker.SetIntervalodeCiclo(3'600'000);  // an hour after a quiet cycle
   worker.DMConectar();
   worker.SetActive(true);
   worker.Resume();
-  ASSERT_TRUE(Eventually([&] { return trace.Cycles().size() == 1; }, kPatience));
-  EXPECT_EQ(trace.Cycles()[0].next_wait, 1h);
+  // The first cycles record and send the station's items; the first quiet one waits the hour.
+  ASSERT_TRUE(Eventually([&] { return !trace.Cycles().empty() && !trace.Cycles().back().busy; }, kPatience));
+  const std::size_t cycles = trace.Cycles().size();
+  EXPECT_EQ(trace.Cycles().back().next_wait, 1h);
   worker.SetActive(false);
   EXPECT_TRUE(Eventually([&] { return worker.Finished(); }, kPatience));
-  EXPECT_EQ(trace.Cycles().size(), 1u);
+  EXPECT_EQ(trace.Cycles().size(), cycles);
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 // procedure and one read of the monitoring row per examined row, each through its own statement. The
 // tests hold the program's pass, which asks for both in one statement per selection, to what this gives,
 // and the benchmark measures it beside that pass.
-// It keeps the program's rules: an item without a price is skipped and the first one raised at the end;
-// a row without a price is rewritten as a new item; a barcode recorded earlier in the pass is skipped.
+// It keeps the program's rules: an item without a price is skipped and listed when it has just lost its
+// price; a row without a price is rewritten as a new item; a barcode examined earlier in the pass (a fuel,
+// at its nozzle) is skipped.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,16 @@
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "monitor/price_detection.h"
+#include "monitor/unpriced_items.h"
 
 namespace vigilato::testing {
 
 class RowByRowPass {
  public:
-  RowByRowPass(TDM& dm, PriceLookupInputs inputs) : dm_(dm), inputs_(std::move(inputs)) {}
+  RowByRowPass(TDM& dm, PriceLookupInputs inputs, UnpricedItems& unpriced)
+      : dm_(dm), inputs_(std::move(inputs)), unpriced_(unpriced) {}
 
-  void Run(const std::string& tipo_envio, const std::string& sub_grupos) {
+  DetectionOutcome Run(const std::string& tipo_envio, const std::string& sub_grupos) {
     examined_ = 0;
     dm_.AtualizaTransacaoPesquisa();
     const std::unique_ptr<FbQuery> query = dm_.NewQuery();
@@ -55,26 +56,23 @@ class RowByRowPass {
       for (query->Open(); !query->Eof(); query->Next()) Check(query->FieldText("cod_barra"), 0);
     }
     dm_.ConfirmaTransacao();
-    if (first_without_price_) throw std::runtime_error(ZeroPriceMessage(*first_without_price_));
+    return std::move(outcome_);
   }
 
-  // Rows looked at by the last Run, those without a price included.
+  // Rows the last Run's selections gave, those without a price and the skipped ones included.
   int Examined() const { return examined_; }
 
  private:
   void Check(const std::string& cod_barra, std::int32_t cod_bico) {
     ++examined_;
+    if (!seen_.insert(cod_barra).second) return;
     const Money preco = StandardPrice(cod_barra, cod_bico);
-    if (preco.IsZero()) {
-      if (!first_without_price_) first_without_price_ = cod_barra;
-      return;
-    }
-    if (inserted_.count(cod_barra) > 0) return;
+    if (unpriced_.Observe(cod_barra, !preco.IsZero())) outcome_.newly_unpriced.push_back(cod_barra);
+    if (preco.IsZero()) return;
     bool row_exists = false;
     const Money ultimo = LastPrice(cod_barra, row_exists);
     if (ultimo.IsZero()) {
       Write(row_exists, cod_barra, preco, true);
-      inserted_.insert(cod_barra);
     } else if (preco != ultimo) {
       Write(true, cod_barra, preco, false);
     }
@@ -127,12 +125,14 @@ class RowByRowPass {
     dm_.IniciaTransacaoAlteracao();
     query->ExecSQL();
     dm_.ConfirmaTransacao();
+    ++outcome_.rows_written;
   }
 
   TDM& dm_;
   PriceLookupInputs inputs_;
-  std::set<std::string> inserted_;
-  std::optional<std::string> first_without_price_;
+  UnpricedItems& unpriced_;
+  std::set<std::string> seen_;
+  DetectionOutcome outcome_;
   int examined_ = 0;
 };
 

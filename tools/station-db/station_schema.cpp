@@ -41,6 +41,7 @@ const std::vector<std::string>& SchemaStatements() {
       " COD_BARRA VARCHAR(20),"
       " IND_DESATIVADO CHAR(1) DEFAULT 'N',"
       " COD_TANQUE INTEGER,"
+      " VAL_ACRESCIMO NUMERIC(15,4),"
       " CONSTRAINT PK_TAB_BICO PRIMARY KEY (COD_BICO))",
 
       "CREATE INDEX IX_TAB_BICO_COD_BARRA ON TAB_BICO (COD_BARRA)",
@@ -56,9 +57,10 @@ const std::vector<std::string>& SchemaStatements() {
 
       "CREATE INDEX IX_TAB_MONITORAMENTO_NOTIFICADO ON TAB_MONITORAMENTO_PRECO (IND_NOTIFICADO)",
 
-      // The standard selling price of an item: its first price column. No row for an unknown barcode;
-      // a row with a NULL price when the item has none. Customer, nozzle, host, payment form and day
-      // are accepted as the station's procedure takes them.
+      // The standard selling price of an item: its first price column, plus the nozzle's surcharge
+      // when a nozzle of the item is given (stations price a fuel at the pump differently). No row for
+      // an unknown barcode; a row with a NULL price when the item has none. Customer, host, payment
+      // form and day are accepted as the station's procedure takes them.
       "CREATE PROCEDURE SP_OBTEM_PRECO_PADRAO ("
       " CODCLIENTE INTEGER,"
       " CODBARRA VARCHAR(20),"
@@ -69,7 +71,9 @@ const std::vector<std::string>& SchemaStatements() {
       " RETURNS (PRECOPADRAO NUMERIC(15,4))"
       " AS"
       " BEGIN"
-      "   FOR SELECT VAL_PRECO_A FROM TAB_ITEM WHERE COD_BARRA = :CODBARRA INTO :PRECOPADRAO DO"
+      "   FOR SELECT I.VAL_PRECO_A + COALESCE((SELECT FIRST 1 B.VAL_ACRESCIMO FROM TAB_BICO B"
+      "     WHERE B.COD_BICO = :CODBICO AND B.COD_BARRA = I.COD_BARRA), 0)"
+      "     FROM TAB_ITEM I WHERE I.COD_BARRA = :CODBARRA INTO :PRECOPADRAO DO"
       "     SUSPEND;"
       " END",
   };

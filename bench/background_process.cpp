@@ -1,0 +1,45 @@
+#include "background_process.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "config/settings.h"
+#include "platform/process_memory.h"
+
+namespace vigilato::bench {
+
+BackgroundProcess::BackgroundProcess(const std::filesystem::path& folder, const std::string& command)
+    : folder_(folder) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path pid_file = folder / "pid";
+  const std::string start = "cd \"" + folder.string() + "\" && (" + command +
+                            " >program.out 2>&1 </dev/null) & echo $! > \"" + pid_file.string() + "\"";
+  if (std::system(start.c_str()) != 0) throw std::runtime_error("the program did not start: " + start);
+  std::ifstream(pid_file) >> pid_;
+  if (pid_ <= 0) throw std::runtime_error("no process id for: " + command);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  const std::string pid = std::to_string(pid_);
+  (void)std::system(("kill " + pid + " 2>/dev/null; sleep 1; kill -9 " + pid + " 2>/dev/null").c_str());
+}
+
+bool BackgroundProcess::Running() const { return ResidentMegabytes(pid_).has_value(); }
+
+std::string BackgroundProcess::EndedEarly() const {
+  return "the program ended early; see " + (folder_ / "program.out").string();
+}
+
+std::string PrepareDesktopProgram(BenchStation& station, const BenchOptions& options,
+                                  const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(options.program, folder / "vigilato",
+                             std::filesystem::copy_options::overwrite_existing);
+  TSettings settings(folder / "Vigilato.ini");
+  settings.SetValues({BenchStation::kAlias, station.Plan().host_name, options.tipo_envio, ""});
+  settings.SaveParams();
+  return "QT_QPA_PLATFORM=offscreen WINDIR=\"" + station.Plan().folder.string() + "\" exec ./vigilato";
+}
+
+}  // namespace vigilato::bench

@@ -1,0 +1,78 @@
+#include "idle_bench.h"
+
+#include <chrono>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "background_process.h"
+#include "process_cpu.h"
+
+namespace vigilato::bench {
+namespace {
+
+constexpr int kServerPort = 3050;
+constexpr auto kSettlePatience = std::chrono::minutes(10);
+constexpr auto kAfterSettling = std::chrono::seconds(2);  // the publishing run that found nothing ends
+
+std::string WorkerAloneCommand(BenchStation& station, const BenchOptions& options) {
+  const std::filesystem::path settings = station.WriteSettings(options.tipo_envio);
+  const int lifetime = 3600;  // ended from outside long before
+  return "exec \"" + options.self + "\" --worker-alone \"" + station.AliasFile().string() + "\" \"" +
+         settings.string() + "\" " + std::to_string(lifetime) + " /dev/null";
+}
+
+// Every priced item has its monitoring row and nothing is pending.
+bool Settled(BenchStation& station) {
+  const int priced = station.QueryInt("select count(*) from tab_item where coalesce(val_preco_a, 0) <> 0");
+  const int recorded = station.QueryInt("select count(*) from tab_monitoramento_preco where ind_app = 'AX'");
+  const int pending =
+      station.QueryInt("select count(*) from tab_monitoramento_preco where ind_notificado = 'N'");
+  return recorded >= priced && pending == 0;
+}
+
+std::optional<double> Percent(std::optional<double> before, std::optional<double> after, double seconds) {
+  if (!before || !after) return std::nullopt;
+  return (*after - *before) / seconds * 100.0;
+}
+
+}  // namespace
+
+void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results) {
+  const std::string key = SizeLabel(station.Plan().item_count);
+  const std::optional<int> server = ListeningProcess(kServerPort);
+  const std::filesystem::path folder = station.Plan().folder / "idle";
+  const std::string command = options.program.empty() ? WorkerAloneCommand(station, options)
+                                                      : PrepareDesktopProgram(station, options, folder);
+  const BackgroundProcess program(folder, command);
+
+  const auto deadline = std::chrono::steady_clock::now() + kSettlePatience;
+  while (!Settled(station)) {
+    if (!program.Running()) throw std::runtime_error(program.EndedEarly());
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the publication never settled");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(kAfterSettling);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<double> program_before = ProcessCpuSeconds(program.Pid());
+  const std::optional<double> server_before = server ? ProcessCpuSeconds(*server) : std::nullopt;
+  std::this_thread::sleep_for(std::chrono::seconds(options.idle_seconds));
+  const std::optional<double> program_after = ProcessCpuSeconds(program.Pid());
+  const std::optional<double> server_after = server ? ProcessCpuSeconds(*server) : std::nullopt;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!program.Running()) throw std::runtime_error(program.EndedEarly());
+
+  const std::optional<double> server_share = Percent(server_before, server_after, seconds);
+  const std::optional<double> program_share = Percent(program_before, program_after, seconds);
+  results.Set("idle_server_cpu_" + key, server_share);
+  results.Set("idle_program_cpu_" + key, program_share);
+  std::cout << "  idle at " << station.Plan().item_count << " items over " << seconds << " s: server "
+            << (server_share ? std::to_string(*server_share) : std::string("-")) << " % of a core, "
+            << (options.program.empty() ? "worker alone " : "program ")
+            << (program_share ? std::to_string(*program_share) : std::string("-")) << " %\n";
+}
+
+}  // namespace vigilato::bench
