@@ -44,6 +44,7 @@ constexpr const char* kUsage =
     "  --idle-seconds N        how long a quiet station's watching is measured (default 20)\n"
     "  --tipo-envio TEXT       the kind of sending (default \"Combustivel e Item\")\n"
     "  --server-password TEXT  SYSDBA's password (default: read from the Firebird package's file)\n"
+    "  --server-port N         the Firebird server's port on 127.0.0.1 (default 3050)\n"
     "  --work DIR              folder for databases and logs (default: a new temporary folder)\n"
     "  --results FILE          where the figures go (default bench-results.json)\n"
     "  --program FILE          the desktop program, to measure its memory too\n";
@@ -96,6 +97,8 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
       options.idle_seconds = std::stoi(argv[++i]);
     } else if (arg == "--tipo-envio" && has_value) {
       options.tipo_envio = argv[++i];
+    } else if (arg == "--server-port" && has_value) {
+      options.server_port = std::stoi(argv[++i]);
     } else if (arg == "--server-password" && has_value) {
       options.server_password = argv[++i];
     } else if (arg == "--work" && has_value) {
@@ -217,7 +220,7 @@ int Run(const BenchOptions& options) {
       std::filesystem::remove_all(folder);
       std::filesystem::create_directories(folder);
       std::cout << "Seeding " << size << " items (" << EngineName(engine) << ")\n" << std::flush;
-      BenchStation station({engine, size, folder, options.server_password, simulator_url});
+      BenchStation station({engine, size, folder, options.server_password, simulator_url, "CAIXA01", options.server_port});
       MeasureDetection(station, options, results);
 #ifdef VIGILATO_BENCH_WITH_SERVICE
       const bool publishing_here = size == options.publish_size && engine == options.engines.back();
@@ -247,7 +250,8 @@ int Run(const BenchOptions& options) {
     const std::filesystem::path folder = work / (SizeLabel(size) + "-idle");
     std::filesystem::create_directories(folder);
     std::cout << "Seeding " << size << " items (server) to watch idle\n" << std::flush;
-    BenchStation station({Engine::kServer, size, folder, options.server_password, simulator_url});
+    BenchStation station(
+        {Engine::kServer, size, folder, options.server_password, simulator_url, "CAIXA01", options.server_port});
     MeasureIdle(station, options, results);
   }
 #endif

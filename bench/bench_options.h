@@ -21,6 +21,7 @@ struct BenchOptions {
   int idle_small_size = 312;  // the default station's size, measured idle beside publish_size
   std::string tipo_envio = "Combustivel e Item";
   std::string server_password;
+  int server_port = 3050;
   std::string work_folder;  // databases and logs; a temporary folder when empty
   std::string results_file = "bench-results.json";
   std::string program;  // the desktop program, for its memory; none when empty

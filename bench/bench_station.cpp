@@ -42,7 +42,9 @@ BenchStation::~BenchStation() = default;
 
 std::string BenchStation::DatabaseName() const {
   const std::string file = (plan_.folder / "station.fdb").string();
-  return plan_.engine == Engine::kServer ? "127.0.0.1:" + file : file;
+  if (plan_.engine != Engine::kServer) return file;
+  if (plan_.server_port == 3050) return "127.0.0.1:" + file;
+  return "127.0.0.1/" + std::to_string(plan_.server_port) + ":" + file;
 }
 
 std::filesystem::path BenchStation::WriteSettings(const std::string& tipo_envio) const {

@@ -23,6 +23,7 @@ struct StationPlan {
   std::string server_password;   // SYSDBA's, for the server
   std::string other_app_url;     // host parameter 20008: where the publishing step sends
   std::string host_name = "CAIXA01";
+  int server_port = 3050;  // of the server on 127.0.0.1
 };
 
 class BenchStation {

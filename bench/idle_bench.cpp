@@ -12,7 +12,6 @@
 namespace vigilato::bench {
 namespace {
 
-constexpr int kServerPort = 3050;
 constexpr auto kSettlePatience = std::chrono::minutes(10);
 constexpr auto kAfterSettling = std::chrono::seconds(2);  // the publishing run that found nothing ends
 
@@ -41,7 +40,7 @@ std::optional<double> Percent(std::optional<double> before, std::optional<double
 
 void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results) {
   const std::string key = SizeLabel(station.Plan().item_count);
-  const std::optional<int> server = ListeningProcess(kServerPort);
+  const std::optional<int> server = ListeningProcess(station.Plan().server_port);
   const std::filesystem::path folder = station.Plan().folder / "idle";
   const std::string command = options.program.empty() ? WorkerAloneCommand(station, options)
                                                       : PrepareDesktopProgram(station, options, folder);
