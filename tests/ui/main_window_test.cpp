@@ -45,7 +45,7 @@ QWidget* NextTabStop(QWidget* widget) {
 struct Desktop {
   DesktopStation station;
   TFrmPrincipal window{nullptr, station.Control(), station.Dm(), station.Settings()};
-  TDMThread tray{nullptr, window, station.Control(), station.Settings()};
+  TDMThread tray{nullptr, window, station.Control(), station.Settings(), station.Dm()};
 };
 
 // Starts the worker and waits until it has really left its gate.
