@@ -23,7 +23,8 @@ void ListaAliases(std::vector<std::string>& strings,
                   const std::filesystem::path& alias_file = DefaultAliasFilePath());
 
 // True when the alias has a section with at least one key. Shows nothing.
-bool IsAliasConfigured(const std::string& alias, const std::filesystem::path& alias_file = DefaultAliasFilePath());
+bool IsAliasConfigured(const std::string& alias,
+                       const std::filesystem::path& alias_file = DefaultAliasFilePath());
 
 // True when the alias is configured (IsAliasConfigured); then the outputs hold Tipo_Conexao,
 // AliasBDE_Base, Usuario and the decoded Senha. Otherwise shows the alias error through the
