@@ -181,7 +181,7 @@ class SettingsReconnectTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(stations.PublishedAt(stations.ShopItem(), price), 60000);
     const std::vector<std::string> tokens = stations.TokensSince(requests_before);
     QVERIFY(!tokens.empty());
-    for (const std::string& token : tokens) QCOMPARE(token, std::string(kOtherToken));
+    for (const std::string& token : tokens) QCOMPARE(QString::fromStdString(token), QString(kOtherToken));
     QCOMPARE(stations.Simulator().Record().Latest(stations.ShopItem())->product.codigoEmpresa,
              std::string(kOtherCompany));
     QCOMPARE(stations.Program().ThreadMonitoraPreco()->NomHostTrabalho(), std::string(kOtherHost));

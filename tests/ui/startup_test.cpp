@@ -323,20 +323,30 @@ class StartupTest : public QObject {
     bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
     bool was_running = false;
     bool window_refused_close = false;
-    QTimer::singleShot(0, [&] {
+    bool served = false;
+    // The timers go with the test: when start-up fails the loop never runs, and they must not fire in a
+    // later one. Whatever they find, they end the loop, so a failure cannot leave the test waiting.
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] {
+      served = true;
       DesktopProgram* program = DesktopProgram::Current();
-      QVERIFY(program != nullptr);
+      if (program == nullptr || program->FrmPrincipal() == nullptr) {
+        QCoreApplication::quit();
+        return;
+      }
       // Closing the window never ends the program.
       program->FrmPrincipal()->show();
       window_refused_close = !program->FrmPrincipal()->close();
-      QTimer::singleShot(300, [&was_running] {
-        was_running =
-            DesktopProgram::Current()->WorkerControl()->CurrentState() == QtWorkerControl::State::Running;
+      QTimer::singleShot(300, &timers, [&was_running] {
+        const DesktopProgram* running = DesktopProgram::Current();
+        was_running = running != nullptr && running->WorkerControl() != nullptr &&
+                      running->WorkerControl()->CurrentState() == QtWorkerControl::State::Running;
         // What the session manager's end notice leads to.
         QCoreApplication::quit();
       });
     });
     QCOMPARE(RunDesktopProgram(bench.Options()), 0);
+    QVERIFY(served);
     QVERIFY(was_running);
     QVERIFY(window_refused_close);
     QVERIFY(DesktopProgram::Current() == nullptr);
