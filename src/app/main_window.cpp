@@ -9,6 +9,7 @@
 
 #include "app/qt_error_box.h"
 #include "app/qt_worker_control.h"
+#include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 
@@ -125,10 +126,9 @@ void TFrmPrincipal::btnConfigClick() {
   // dialog away from a running worker all the same.
   ThreadMonitoraPreco.RunWhilePaused([this] {
     RunReportingErrors([this] {
-      if (settings_.EditParams()) {
-        settings_.LoadParams();
-        CheckConnection();
-      }
+      EditSettingsAndReconnect(settings_, ThreadMonitoraPreco.Worker(), dm_);
+      // Also after a cancel: the worker has connected to the saved alias again, or failed to.
+      CheckConnection();
     });
   });
 }

@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/qt_worker_control.h"
 #include "app/tray_module.h"
+#include "app/worker_connection.h"
 #include "config/alias_file.h"
 #include "config/config_dialog.h"
 #include "config/settings.h"
@@ -77,14 +78,18 @@ void DesktopProgram::RunStartupSteps() {
   // A cancelled dialog is no error: start-up goes on with the settings as they are.
   if (!TDMThread::CheckConnection(*settings_)) settings_->EditParams();
 
-  // The worker is still paused, so connecting here on the main thread overlaps none of its work.
-  worker_->DMConectar();
-  dm_thread_ = std::make_unique<TDMThread>(nullptr, *frm_principal_, *worker_control_, *settings_);
+  // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
+  // log-on the database server is often not up yet: that failure is logged and start-up goes on.
+  const bool connect_succeeded = ConnectWorker(*worker_, *dm_);
+  dm_thread_ = std::make_unique<TDMThread>(nullptr, *frm_principal_, *worker_control_, *settings_, *dm_);
   worker_->SetActive(true);
-  if (dm_->Connected()) {
-    worker_control_->Resume();
-  } else {
-    // The user sees "Banco de dados Disconectado" and may start the worker, which then reconnects.
+  const StartupOutcome outcome = DecideStartup(connect_succeeded, dm_->Connected(),
+                                               IsAliasConfigured(settings_->AliasOrv(), options_.alias_file));
+  // The worker reconnects by itself in its steps, under its failure back-off, until the database
+  // answers; a missing alias needs the user, who may start the worker from the window.
+  if (outcome != StartupOutcome::kWaitForUser) worker_control_->Resume();
+  if (outcome != StartupOutcome::kMonitor) {
+    // The user sees "Banco de dados Disconectado".
     frm_principal_->hide();
     frm_principal_->show();
   }

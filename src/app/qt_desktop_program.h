@@ -4,10 +4,12 @@
 // Start-up runs on the main thread: the database module (closed), the settings (a first start opens the
 // configuration dialog), the worker (paused) and the main window (hidden); the settings are loaded
 // again and, when they lack the alias or the host, the dialog is shown once more; the worker connects
-// the database and loads its parameters; the tray icon goes up; the worker is activated and, with the
-// database connected, resumed, or else the main window is shown with the worker paused. Any error on
-// the way is reported and start-up fails before the tray icon exists. Qt's event loop then serves the
-// program until the session ends; Shutdown stops the worker at its gate and releases the rest.
+// the database and loads its parameters; the tray icon goes up; the worker is activated. With the
+// database connected the worker is resumed. A database that does not answer (a server not up yet) is
+// logged, the main window shows it disconnected and the worker is resumed all the same: it connects by
+// itself once the database answers. An alias missing from the alias file leaves the worker paused with
+// the main window shown. Any other error on the way is reported and start-up fails. Qt's event loop then
+// serves the program until the session ends; Shutdown stops the worker at its gate and releases the rest.
 #pragma once
 
 #include <filesystem>

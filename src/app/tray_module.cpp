@@ -1,17 +1,19 @@
 #include "app/tray_module.h"
 
 #include <QString>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/qt_error_box.h"
 #include "app/qt_worker_control.h"
 #include "app/tray_icon_image.h"
+#include "app/worker_connection.h"
 #include "config/settings.h"
 
 namespace vigilato {
 
 TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerControl& worker,
-                     TSettings& settings)
+                     TSettings& settings, TDM& dm, AreaProbe area_available)
     : QObject(owner),
       PopTrayIcon(std::make_unique<QMenu>()),
       TrayIcon(new QSystemTrayIcon(this)),
@@ -20,7 +22,10 @@ TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerContr
       mnuConfiguracoes(PopTrayIcon->addAction(QStringLiteral("Configurações"))),
       frm_principal_(frm_principal),
       worker_(worker),
-      settings_(settings) {
+      settings_(settings),
+      dm_(dm),
+      area_available_(area_available ? std::move(area_available) : &QSystemTrayIcon::isSystemTrayAvailable),
+      area_watch_(new QTimer(this)) {
   TrayIcon->setIcon(TrayIconImage());
   TrayIcon->setToolTip(QString::fromUtf8(kDesignedHint));
   // A right click opens the menu; clicks and double clicks on the icon itself do nothing.
@@ -28,7 +33,10 @@ TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerContr
   connect(mnuExibirMonitor, &QAction::triggered, this, [this] { mnuExibirMonitorClick(); });
   connect(mnuConfiguracoes, &QAction::triggered, this, [this] { mnuConfiguracoesClick(); });
   DataModuleCreate();
-  if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon->show();
+  area_watch_->setInterval(kAreaWatchIntervalMs);
+  connect(area_watch_, &QTimer::timeout, this, [this] { ShowIconIfAreaExists(); });
+  ShowIconIfAreaExists();
+  if (!icon_presence_.IconUp()) area_watch_->start();
 }
 
 TDMThread::~TDMThread() {
@@ -46,6 +54,14 @@ bool TDMThread::CheckConnection(const TSettings& settings) {
 
 bool TDMThread::TrayIconShown() const { return TrayIcon->isVisible(); }
 
+bool TDMThread::WatchingForArea() const { return area_watch_->isActive(); }
+
+void TDMThread::ShowIconIfAreaExists() {
+  if (!icon_presence_.IconDue(area_available_())) return;
+  area_watch_->stop();
+  TrayIcon->show();
+}
+
 void TDMThread::mnuExibirMonitorClick() {
   // Hiding first makes the window refresh its labels and buttons even when it was already visible.
   frm_principal_.hide();
@@ -56,13 +72,10 @@ void TDMThread::mnuExibirMonitorClick() {
 
 void TDMThread::mnuConfiguracoesClick() {
   // The dialog reconnects the database and replaces the settings, so it waits until the worker stands
-  // at its gate; the worker goes on afterwards if it was running. The window is refreshed the next
-  // time it is shown.
-  worker_.RunWhilePaused([this] {
-    RunReportingErrors([this] {
-      if (settings_.EditParams()) settings_.LoadParams();
-    });
-  });
+  // at its gate; the worker goes on afterwards, connected to the saved settings, if it was running.
+  // The window is refreshed the next time it is shown.
+  worker_.RunWhilePaused(
+      [this] { RunReportingErrors([this] { EditSettingsAndReconnect(settings_, worker_.Worker(), dm_); }); });
 }
 
 }  // namespace vigilato

@@ -1,17 +1,23 @@
 // The tray module: the program's notification-area icon and its two-item menu ("Exibir Monitor",
-// "Configurações"). Where the desktop has no notification area (a headless session) the module still
-// exists with its menu, and the program runs without an icon.
+// "Configurações"). Where the desktop has no notification area yet (the program started before the
+// desktop's shell, or a headless session) the module exists with its menu and watches for the area,
+// putting the icon up as soon as it appears; until then the program runs without an icon.
 #pragma once
 
 #include <QAction>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
 #include <memory>
+
+#include "app/notification_icon_presence.h"
 
 namespace vigilato {
 
 class QtWorkerControl;
+class TDM;
 class TFrmPrincipal;
 class TSettings;
 
@@ -22,8 +28,16 @@ class TDMThread : public QObject {
   static constexpr const char* kDesignedHint = "Varnel Monitor Aurimo";
   static constexpr const char* kRunningHint = "Varnel Monitor de Preços - Running";
 
-  // The icon is put up at once (when there is a notification area) and taken down with the module.
-  TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerControl& worker, TSettings& settings);
+  // How often the module looks for a notification area that is not there yet.
+  static constexpr int kAreaWatchIntervalMs = 1000;
+
+  // Whether the desktop has a notification area now.
+  using AreaProbe = std::function<bool()>;
+
+  // The icon is put up at once when there is a notification area, or else as soon as there is one, and
+  // taken down with the module. `area_available` is Qt's own answer unless given.
+  TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerControl& worker, TSettings& settings,
+            TDM& dm, AreaProbe area_available = {});
   ~TDMThread() override;
 
   // Whether the settings name both a database alias and a host. Uses no state of the module.
@@ -34,6 +48,8 @@ class TDMThread : public QObject {
 
   // Whether the icon is really in the notification area.
   bool TrayIconShown() const;
+  // Whether the module is still looking for a notification area to put the icon in.
+  bool WatchingForArea() const;
 
   // The components, in declaration order. The menu is declared first so that it outlives the icon.
   std::unique_ptr<QMenu> PopTrayIcon;
@@ -44,10 +60,15 @@ class TDMThread : public QObject {
 
  private:
   void DataModuleCreate();
+  void ShowIconIfAreaExists();
 
   TFrmPrincipal& frm_principal_;
   QtWorkerControl& worker_;
   TSettings& settings_;
+  TDM& dm_;
+  AreaProbe area_available_;
+  NotificationIconPresence icon_presence_;
+  QTimer* area_watch_;
 };
 
 }  // namespace vigilato

@@ -49,14 +49,18 @@ void ListaAliases(std::vector<std::string>& strings, const std::filesystem::path
   std::sort(strings.begin(), strings.end(), ComesBefore);
 }
 
+bool IsAliasConfigured(const std::string& alias, const std::filesystem::path& alias_file) {
+  // An empty name must not find a section written as "[]".
+  return !alias.empty() && IniFile(alias_file).SectionHasKeys(alias);
+}
+
 bool LeConfiguracaoAlias(const std::string& alias, std::string& tipo, std::string& base, std::string& usuario,
                          std::string& senha, const std::filesystem::path& alias_file) {
-  const IniFile file(alias_file);
-  // An empty name must not find a section written as "[]".
-  if (alias.empty() || !file.SectionHasKeys(alias)) {
+  if (!IsAliasConfigured(alias, alias_file)) {
     CurrentUserNotifier().ShowError(MissingAliasMessage(alias));
     return false;
   }
+  const IniFile file(alias_file);
   std::string clear_password = DecodeAliasPassword(alias, file.ReadString(alias, "Senha"));
   tipo = file.ReadString(alias, "Tipo_Conexao");
   base = file.ReadString(alias, "AliasBDE_Base");

@@ -22,7 +22,11 @@ std::filesystem::path DefaultAliasFilePath();
 void ListaAliases(std::vector<std::string>& strings,
                   const std::filesystem::path& alias_file = DefaultAliasFilePath());
 
-// True when the alias has a section with at least one key; then the outputs hold Tipo_Conexao,
+// True when the alias has a section with at least one key. Shows nothing.
+bool IsAliasConfigured(const std::string& alias,
+                       const std::filesystem::path& alias_file = DefaultAliasFilePath());
+
+// True when the alias is configured (IsAliasConfigured); then the outputs hold Tipo_Conexao,
 // AliasBDE_Base, Usuario and the decoded Senha. Otherwise shows the alias error through the
 // user-notification port, leaves the outputs unchanged and returns false. A Senha that is no
 // hexadecimal text throws AliasFileError and leaves the outputs unchanged.

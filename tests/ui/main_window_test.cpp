@@ -45,7 +45,7 @@ QWidget* NextTabStop(QWidget* widget) {
 struct Desktop {
   DesktopStation station;
   TFrmPrincipal window{nullptr, station.Control(), station.Dm(), station.Settings()};
-  TDMThread tray{nullptr, window, station.Control(), station.Settings()};
+  TDMThread tray{nullptr, window, station.Control(), station.Settings(), station.Dm()};
 };
 
 // Starts the worker and waits until it has really left its gate.
@@ -222,9 +222,41 @@ class MainWindowTest : public QObject {
     QCOMPARE(items[2], desktop.tray.mnuConfiguracoes);
     QCOMPARE(items[2]->text(), QStringLiteral("Configurações"));
     QCOMPARE(desktop.tray.PopTrayIcon->defaultAction(), nullptr);
-    // Without a notification area (the offscreen platform) the program runs without its icon.
+    // Without a notification area (the offscreen platform) the program runs without its icon, and
+    // goes on looking for the area.
     QCOMPARE(desktop.tray.TrayIconShown(), QSystemTrayIcon::isSystemTrayAvailable());
+    QCOMPARE(desktop.tray.WatchingForArea(), !QSystemTrayIcon::isSystemTrayAvailable());
     QVERIFY(TDMThread::CheckConnection(desktop.station.Settings()));
+  }
+
+  // At log-on the notification area often comes up after the program.
+  void trayIconGoesUpWhenTheAreaAppears() {
+    DesktopStation station;
+    TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+    bool area_available = false;
+    int looks = 0;
+    TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm(), [&] {
+      ++looks;
+      return area_available;
+    });
+    QVERIFY(!tray.TrayIconShown());
+    QVERIFY(tray.WatchingForArea());
+    QTRY_VERIFY_WITH_TIMEOUT(looks >= 3, 20000);
+    QVERIFY(!tray.TrayIconShown());
+
+    area_available = true;
+    QTRY_VERIFY_WITH_TIMEOUT(tray.TrayIconShown(), 20000);
+    QVERIFY(!tray.WatchingForArea());
+    QCOMPARE(tray.TrayIcon->icon().availableSizes().size(), TrayIconImage().availableSizes().size());
+    QCOMPARE(tray.TrayIcon->contextMenu(), tray.PopTrayIcon.get());
+  }
+
+  void trayIconGoesUpAtOnceWhereTheAreaExists() {
+    DesktopStation station;
+    TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+    TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm(), [] { return true; });
+    QVERIFY(tray.TrayIconShown());
+    QVERIFY(!tray.WatchingForArea());
   }
 
   void checkConnectionNeedsAliasAndHost_data() {

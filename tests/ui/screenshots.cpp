@@ -81,7 +81,7 @@ bool ShootDesktop(const QDir& folder) {
   vigilato::testing::RecordingNotifier quiet;
   vigilato::testing::DesktopStation station;
   vigilato::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
-  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings());
+  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
   bool ok = true;
 
   window.show();

@@ -1,22 +1,33 @@
-// The program's start-up branches and its shutdown, against a real station database file, with the
-// configuration dialog and the error box replaced by recorders.
+// The program's start-up branches and its shutdown, against a real station database file (and a
+// Firebird server of the test's own on loopback), with the configuration dialog and the error box
+// replaced by recorders.
 #include <QtTest>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
+#include "abastix_simulator.h"
 #include "alias_section_writer.h"
 #include "app/main_window.h"
 #include "app/qt_desktop_program.h"
 #include "app/qt_worker_control.h"
 #include "app/tray_module.h"
+#include "app/worker_connection.h"
+#include "common/money.h"
 #include "config/config_dialog.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "data/fb_query.h"
 #include "desktop_station.h"
 #include "modal_watcher.h"
 #include "monitor/thread_monitora_preco.h"
+#include "monitor_log.h"
 #include "platform/ini_file.h"
+#include "station_seed.h"
+#include "support/firebird_server.h"
+#include "support/private_firebird_server.h"
+#include "support/published_price.h"
 #include "support/recording_notifier.h"
 
 namespace vigilato {
@@ -67,6 +78,9 @@ class StartupBench {
   }
   void ThenDialogCancels() {
     actions_.push_back([](TSettings&) { return false; });
+  }
+  void ThenDialogFails(const std::string& message) {
+    actions_.push_back([message](TSettings&) -> bool { throw std::runtime_error(message); });
   }
 
   SeededDatabase& Database() { return database_; }
@@ -165,19 +179,29 @@ class StartupTest : public QObject {
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
   }
 
-  void firstStartCancelledEndsWithTheAliasError() {
+  void firstStartCancelledWaitsForTheUserAfterTheAliasError() {
     testing::RecordingNotifier notifier;
     StartupBench bench;
     bench.ThenDialogCancels();
     bench.ThenDialogCancels();
     DesktopProgram program(bench.Options());
-    // The default alias is not in the alias file: the user is told, and the parameter reads fail on a
-    // database that was never opened.
-    QVERIFY(!program.Start());
+    // The default alias is not in the alias file: the user is told, and since only the user can mend
+    // that, the program waits with its window shown, its tray menu up and the worker paused.
+    QVERIFY(program.Start());
     QCOMPARE(bench.DialogCalls().size(), std::size_t{2});
+    QVERIFY(!notifier.Errors().empty());
     QVERIFY(!notifier.Warnings().empty());
-    QCOMPARE(bench.Errors().size(), std::size_t{1});
-    QVERIFY(program.DMThread() == nullptr);
+    QVERIFY(bench.Errors().empty());
+    QVERIFY(program.DMThread() != nullptr);
+    QVERIFY(program.FrmPrincipal()->isVisible());
+    QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
+    QCOMPARE(program.FrmPrincipal()->btnIniciarParar->text(), QString::fromUtf8(TFrmPrincipal::kIniciar));
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Paused);
+    QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+    const std::size_t warnings = notifier.Warnings().size();
+    QTest::qWait(300);
+    QVERIFY(program.ThreadMonitoraPreco()->IsPaused());
+    QCOMPARE(notifier.Warnings().size(), warnings);
   }
 
   void incompleteSettingsAskOnceMore() {
@@ -202,26 +226,96 @@ class StartupTest : public QObject {
     QCOMPARE(program.ThreadMonitoraPreco()->NomHostTrabalho(), std::string());
   }
 
-  void unreachableDatabaseEndsStartupWithoutTrayIcon() {
+  void databaseThatCannotBeOpenedIsLoggedAndWaitedFor() {
     StartupBench bench;
     bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
-    std::filesystem::remove(bench.Database().DatabasePath());
+    const std::filesystem::path database = bench.Database().DatabasePath();
+    const std::filesystem::path put_aside = database.string() + ".aside";
+    std::filesystem::rename(database, put_aside);
     DesktopProgram program(bench.Options());
-    QVERIFY(!program.Start());
-    QVERIFY(bench.DialogCalls().empty());
-    QCOMPARE(bench.Errors().size(), std::size_t{1});
-    QVERIFY(!bench.Errors()[0].empty());
-    QVERIFY(program.DMThread() == nullptr);
-    QVERIFY(!program.FrmPrincipal()->isVisible());
-    QVERIFY(program.ThreadMonitoraPreco()->IsPaused());
+    QVERIFY(program.Start());
+    QVERIFY(bench.Errors().empty());
+    QVERIFY(program.DMThread() != nullptr);
+    QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+    QVERIFY(program.FrmPrincipal()->isVisible());
+    QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
+    QCOMPARE(program.FrmPrincipal()->btnIniciarParar->text(), QString::fromUtf8(TFrmPrincipal::kParar));
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
+    // The worker's own steps try again, and fail while the database is away.
+    QTRY_VERIFY_WITH_TIMEOUT(test::MonitorLogLinesStartingWith("Erro MonitorarPrecos: ") > 0, 20000);
+    QVERIFY(!program.DM()->Connected());
+
+    // The database is back: monitoring starts by itself.
+    std::filesystem::rename(put_aside, database);
+    QTRY_VERIFY_WITH_TIMEOUT(program.DM()->Connected(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0,
+                             30000);
+  }
+
+  // At log-on the program often starts before the database server is up.
+  void databaseServerNotUpAtStartIsWaitedFor() {
+    TempFolder folder("vigilato-startup-server");
+    testing::ScopedCurrentDirectory current(folder.Path());
+    testing::PrivateFirebirdServer server(folder / "server");
+    if (!server.Available()) QSKIP(server.Reason().c_str());
+    testing::LoopbackFirebirdServer::ServerWritableFolder(folder.Path());
+    AbastixSimulator simulator;
+    simulator.Start();
+
+    station_db::SeedOptions seed;
+    seed.item_count = 12;
+    seed.fuel_share = 0.25;
+    seed.other_app_base_address = simulator.BaseUrl();
+    seed.database = server.DatabaseName(folder / "station.fdb");
+    seed.password = server.SysdbaPassword();
+    station_db::SeedStationDatabase(seed);
+    const std::string cod_barra = station_db::MakeStationData(seed).items.back().cod_barra;
+    const std::string alias = "SERVIDOR";
+    DesktopProgramOptions options;
+    options.alias_file = folder / "Cortessa.ini";
+    options.settings_file = folder / "Vigilato.ini";
+    WriteAliasSection(options.alias_file, {alias, "FIREBIRD", seed.database, "SYSDBA", seed.password});
+    IniFile settings(options.settings_file);
+    settings.WriteString("Geral", "Alias", alias);
+    settings.WriteString("Geral", "HostClone", seed.host_name);
+    settings.WriteString("Geral", "TipoEnvio", kTipoEnvioItem);
+    std::vector<std::string> errors;
+    options.show_startup_error = [&errors](const std::string& message) { errors.push_back(message); };
+
+    server.Stop();
+    DesktopProgram program(options);
+    QVERIFY(program.Start());
+    QVERIFY(errors.empty());
+    QVERIFY(program.DMThread() != nullptr);
+    QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+    QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
+    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(test::MonitorLogLinesStartingWith("Erro MonitorarPrecos: ") > 0, 20000);
+
+    QVERIFY(server.Start());
+    // Once the worker has connected by itself, a price changed at the station reaches the service.
+    QTRY_VERIFY_WITH_TIMEOUT(program.DM()->Connected(), 60000);
+    TDM station(options.alias_file);
+    station.ConectaBD(alias);
+    const Money price = Money::FromCount(61234);
+    const std::unique_ptr<FbQuery> update = station.NewQueryAlteracao();
+    update->SetSql("update tab_item set val_preco_a = :preco where cod_barra = :cod_barra");
+    update->SetMoney("preco", price);
+    update->SetText("cod_barra", cod_barra);
+    station.IniciaTransacaoAlteracao();
+    update->ExecSQL();
+    station.ConfirmaTransacao();
+    QTRY_VERIFY_WITH_TIMEOUT(testing::PublishedAt(simulator.Record(), cod_barra, price), 60000);
+    program.Shutdown();
+    simulator.Stop();
   }
 
   void runReturnsExitCodeOneOnAStartupError() {
     StartupBench bench;
-    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
-    std::filesystem::remove(bench.Database().DatabasePath());
+    bench.WriteSettings(SeededDatabase::kAlias, "");
+    bench.ThenDialogFails("falha simulada");
     QCOMPARE(RunDesktopProgram(bench.Options()), 1);
-    QCOMPARE(bench.Errors().size(), std::size_t{1});
+    QCOMPARE(bench.Errors(), std::vector<std::string>{"falha simulada"});
   }
 
   void runServesUntilTheSessionEndsThenShutsDown() {
@@ -229,20 +323,30 @@ class StartupTest : public QObject {
     bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
     bool was_running = false;
     bool window_refused_close = false;
-    QTimer::singleShot(0, [&] {
+    bool served = false;
+    // The timers go with the test: when start-up fails the loop never runs, and they must not fire in a
+    // later one. Whatever they find, they end the loop, so a failure cannot leave the test waiting.
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] {
+      served = true;
       DesktopProgram* program = DesktopProgram::Current();
-      QVERIFY(program != nullptr);
+      if (program == nullptr || program->FrmPrincipal() == nullptr) {
+        QCoreApplication::quit();
+        return;
+      }
       // Closing the window never ends the program.
       program->FrmPrincipal()->show();
       window_refused_close = !program->FrmPrincipal()->close();
-      QTimer::singleShot(300, [&was_running] {
-        was_running =
-            DesktopProgram::Current()->WorkerControl()->CurrentState() == QtWorkerControl::State::Running;
+      QTimer::singleShot(300, &timers, [&was_running] {
+        const DesktopProgram* running = DesktopProgram::Current();
+        was_running = running != nullptr && running->WorkerControl() != nullptr &&
+                      running->WorkerControl()->CurrentState() == QtWorkerControl::State::Running;
         // What the session manager's end notice leads to.
         QCoreApplication::quit();
       });
     });
     QCOMPARE(RunDesktopProgram(bench.Options()), 0);
+    QVERIFY(served);
     QVERIFY(was_running);
     QVERIFY(window_refused_close);
     QVERIFY(DesktopProgram::Current() == nullptr);

@@ -1,0 +1,55 @@
+#include "app/worker_connection.h"
+
+#include <exception>
+#include <string>
+
+#include "app/daily_log.h"
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "monitor/thread_monitora_preco.h"
+
+namespace vigilato {
+namespace {
+
+void CloseQuietly(TDM& dm) {
+  try {
+    dm.Disconnect();
+  } catch (const std::exception&) {
+    // Closing lets go of the attachment even when its commit fails; the worker starts afresh.
+  }
+}
+
+}  // namespace
+
+bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
+  try {
+    worker.DMConectar();
+    return true;
+  } catch (const std::exception& error) {
+    GravaLog(std::string(kDMConectarLogPrefix) + error.what());
+  } catch (...) {
+    GravaLog(std::string(kDMConectarLogPrefix) + "erro desconhecido");
+  }
+  CloseQuietly(dm);
+  return false;
+}
+
+bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm) {
+  bool confirmed = false;
+  try {
+    confirmed = settings.EditParams();
+    if (confirmed) settings.LoadParams();
+  } catch (...) {
+    ConnectWorker(worker, dm);
+    throw;
+  }
+  ConnectWorker(worker, dm);
+  return confirmed;
+}
+
+StartupOutcome DecideStartup(bool connect_succeeded, bool connected, bool alias_configured) {
+  if (connect_succeeded) return connected ? StartupOutcome::kMonitor : StartupOutcome::kWaitForUser;
+  return alias_configured ? StartupOutcome::kMonitorWhenUp : StartupOutcome::kWaitForUser;
+}
+
+}  // namespace vigilato

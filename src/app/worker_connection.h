@@ -1,0 +1,39 @@
+// Connecting the monitoring worker from the main thread while it is paused: at start-up and after the
+// configuration dialog. A database that does not answer is no reason to stop the program: the failure
+// goes to the monitor log and the connection is left closed, so the worker's next step reconnects by
+// itself under its failure back-off.
+#pragma once
+
+namespace vigilato {
+
+class TDM;
+class TSettings;
+class TThreadMonitoraPreco;
+
+// The monitor log's prefix for a failed connection of the worker.
+inline constexpr const char* kDMConectarLogPrefix = "Erro DMConectar: ";
+
+// Runs the worker's DMConectar (the settings' alias and the host's parameters). True when it ended
+// without error. Otherwise the error is logged and the connection closed, so that no half-loaded set of
+// parameters is used over an open connection. Never raises.
+bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm);
+
+// The configuration dialog as the desktop runs it, with the worker paused: the settings' EditParams and,
+// when the user confirmed, the settings read back from their file. Then, confirmed, cancelled or failed,
+// the worker is connected to the saved settings' alias and loads that host's identity (token, company
+// code, default customer and payment form, price type): the dialog may have reconnected the database to
+// an alias that was not kept and set a working host without its identity. True when the user confirmed;
+// an error of the dialog passes on once the worker is connected.
+bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm);
+
+// What start-up does once the worker has tried to connect.
+enum class StartupOutcome {
+  kMonitor,        // connected: the worker runs and the window stays hidden
+  kMonitorWhenUp,  // the database did not answer: the window says so, and the worker runs and keeps trying
+  kWaitForUser,    // the alias is not configured, or the connection is closed all the same: the window
+                   // says so, and the worker waits paused for the user
+};
+
+StartupOutcome DecideStartup(bool connect_succeeded, bool connected, bool alias_configured);
+
+}  // namespace vigilato
