@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "app/daily_log.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {

@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
-#include "app/daily_log.h"
 #include "common/text.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "log/daily_log.h"
 #include "monitor/price_detection.h"
 #include "publish/publishing_step.h"
 

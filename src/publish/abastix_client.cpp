@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/daily_log.h"
+#include "log/daily_log.h"
 #include "platform/process_memory.h"
 #include "publish/abastix_error.h"
 #include "publish/token_mask.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/daily_log.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 #include "platform/cp1252.h"
 #include "support/temp_folder.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/daily_log.h"
 #include "cycle_tally.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 #include "support/sim_faults_builder.h"
 #include "support/temp_folder.h"

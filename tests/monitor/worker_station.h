@@ -19,11 +19,11 @@
 
 #include "abastix_simulator.h"
 #include "alias_section_writer.h"
-#include "app/daily_log.h"
 #include "common/money.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "log/daily_log.h"
 #include "platform/cp1252.h"
 #include "station_seed.h"
 #include "support/published_price.h"

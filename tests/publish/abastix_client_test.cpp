@@ -11,8 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/daily_log.h"
 #include "common/text.h"
+#include "log/daily_log.h"
 #include "platform/cp1252.h"
 #include "platform/process_memory.h"
 #include "publish/abastix_error.h"

@@ -1,0 +1,39 @@
+// Vigilato: the resident price monitor of a fuel station. It has no command-line options; it runs until
+// the session ends or it is terminated.
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <utility>
+
+#include "config/alias_file.h"
+#include "config/settings.h"
+#include "desktop/qt/qt_desktop_program.h"
+#include "desktop/qt/qt_error_box.h"
+#include "desktop/qt/qt_single_instance.h"
+#include "desktop/qt/qt_user_notifier.h"
+#include "platform/user_notifier.h"
+
+int main(int argc, char* argv[]) {
+  using namespace vigilato;
+  QApplication application(argc, argv);
+  // Closing the window only hides it and dialogs come and go: the program lives on without windows.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QtUserNotifier notifier;
+  InstallUserNotifier(&notifier);
+
+  const SingleInstanceLock lock(TSettings::DefaultFileName().parent_path());
+  if (lock.AnotherCopyRuns()) {
+    QMessageBox::information(nullptr, QString::fromLatin1(kErrorBoxTitle),
+                             QString::fromUtf8(kAlreadyRunningMessage));
+    InstallUserNotifier(nullptr);
+    return 0;
+  }
+
+  DesktopProgramOptions options;
+  options.edit_params = ConfigDialogEditParams(DefaultAliasFilePath());
+  options.show_startup_error = ShowErrorBox;
+  const int exit_code = RunDesktopProgram(std::move(options));
+  InstallUserNotifier(nullptr);
+  return exit_code;
+}

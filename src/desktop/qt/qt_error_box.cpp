@@ -1,0 +1,12 @@
+#include "desktop/qt/qt_error_box.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace vigilato {
+
+void ShowErrorBox(const std::string& message) {
+  QMessageBox::critical(nullptr, QString::fromLatin1(kErrorBoxTitle), QString::fromStdString(message));
+}
+
+}  // namespace vigilato

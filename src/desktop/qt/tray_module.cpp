@@ -1,0 +1,81 @@
+#include "desktop/qt/tray_module.h"
+
+#include <QString>
+#include <utility>
+
+#include "app/worker_connection.h"
+#include "config/settings.h"
+#include "desktop/qt/main_window.h"
+#include "desktop/qt/qt_error_box.h"
+#include "desktop/qt/qt_worker_control.h"
+#include "desktop/qt/tray_icon_image.h"
+
+namespace vigilato {
+
+TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerControl& worker,
+                     TSettings& settings, TDM& dm, AreaProbe area_available)
+    : QObject(owner),
+      PopTrayIcon(std::make_unique<QMenu>()),
+      TrayIcon(new QSystemTrayIcon(this)),
+      mnuExibirMonitor(PopTrayIcon->addAction(QStringLiteral("Exibir Monitor"))),
+      N1(PopTrayIcon->addSeparator()),
+      mnuConfiguracoes(PopTrayIcon->addAction(QStringLiteral("Configurações"))),
+      frm_principal_(frm_principal),
+      worker_(worker),
+      settings_(settings),
+      dm_(dm),
+      area_available_(area_available ? std::move(area_available) : &QSystemTrayIcon::isSystemTrayAvailable),
+      area_watch_(new QTimer(this)) {
+  TrayIcon->setIcon(TrayIconImage());
+  TrayIcon->setToolTip(QString::fromUtf8(kDesignedHint));
+  // A right click opens the menu; clicks and double clicks on the icon itself do nothing.
+  TrayIcon->setContextMenu(PopTrayIcon.get());
+  connect(mnuExibirMonitor, &QAction::triggered, this, [this] { mnuExibirMonitorClick(); });
+  connect(mnuConfiguracoes, &QAction::triggered, this, [this] { mnuConfiguracoesClick(); });
+  DataModuleCreate();
+  area_watch_->setInterval(kAreaWatchIntervalMs);
+  connect(area_watch_, &QTimer::timeout, this, [this] { ShowIconIfAreaExists(); });
+  ShowIconIfAreaExists();
+  if (!icon_presence_.IconUp()) area_watch_->start();
+}
+
+TDMThread::~TDMThread() {
+  // The icon goes before its menu.
+  TrayIcon->hide();
+  delete TrayIcon;
+}
+
+void TDMThread::DataModuleCreate() { TrayIcon->setToolTip(QString::fromUtf8(kRunningHint)); }
+
+bool TDMThread::CheckConnection(const TSettings& settings) {
+  const SettingsValues values = settings.Values();
+  return !values.AliasOrv.empty() && !values.HostClone.empty();
+}
+
+bool TDMThread::TrayIconShown() const { return TrayIcon->isVisible(); }
+
+bool TDMThread::WatchingForArea() const { return area_watch_->isActive(); }
+
+void TDMThread::ShowIconIfAreaExists() {
+  if (!icon_presence_.IconDue(area_available_())) return;
+  area_watch_->stop();
+  TrayIcon->show();
+}
+
+void TDMThread::mnuExibirMonitorClick() {
+  // Hiding first makes the window refresh its labels and buttons even when it was already visible.
+  frm_principal_.hide();
+  frm_principal_.show();
+  frm_principal_.raise();
+  frm_principal_.activateWindow();
+}
+
+void TDMThread::mnuConfiguracoesClick() {
+  // The dialog reconnects the database and replaces the settings, so it waits until the worker stands
+  // at its gate; the worker goes on afterwards, connected to the saved settings, if it was running.
+  // The window is refreshed the next time it is shown.
+  worker_.RunWhilePaused(
+      [this] { RunReportingErrors([this] { EditSettingsAndReconnect(settings_, worker_.Worker(), dm_); }); });
+}
+
+}  // namespace vigilato
