@@ -1,9 +1,7 @@
-// The configuration dialog: the user picks the database alias, the station host, the kind of price
-// sending and the subgroup filter. Picking an alias reconnects the database module at once and picking
-// a host sets the worker's working host at once; the settings change only when the user confirms.
-//
-// The dialog uses the database module and the worker's working host while it is open, so whoever opens
-// it holds the worker paused until it has closed.
+// The configuration dialog's view: draws the lists and selections of the configuration form
+// (app/config_form.h) and forwards the user's picks to it. The dialog uses the database module and the
+// worker's working host while it is open, so whoever opens it holds the worker paused until it has
+// closed.
 #pragma once
 
 #include <QComboBox>
@@ -12,9 +10,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/config_form.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "desktop/qt/qt_picture_widget.h"
@@ -23,19 +22,20 @@ namespace vigilato {
 
 class TDM;
 
-// Sets the worker's working host name (NomHostTrabalho).
-using WorkingHostSetter = std::function<void(const std::string&)>;
-
 class TFrmConfig : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr int kClientWidth = 333;
   static constexpr int kClientHeight = 548;
-  static constexpr int kWaitBeforeReconnectMs = 2000;
 
-  TFrmConfig(TDM& dm, std::filesystem::path alias_file, WorkingHostSetter set_working_host,
+  TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, WorkingHostSetter set_working_host,
              QWidget* parent = nullptr);
+
+  ConfigForm& Form() { return form_; }
+
+  // Pre-selects the stored values (see ConfigForm::Load) and draws them.
+  void Load(const SettingsValues& stored);
 
   // Empties the host list and fills it from the connected database, with nothing selected.
   void RefillHosts();
@@ -55,15 +55,14 @@ class TFrmConfig : public QDialog {
   PictureWidget* ImgCancel;
 
  private:
-  void FormCreate();
+  void ShowForm();
+  void ShowHosts();
   void comboAliasChange();
   void comboHostsChange();
   void CBTiposEnvioChange();
   void ImgOKClick();
 
-  TDM& dm_;
-  std::filesystem::path alias_file_;
-  WorkingHostSetter set_working_host_;
+  ConfigForm form_;
 };
 
 // Runs the configuration dialog for `settings`: pre-selects the stored values (connecting the database

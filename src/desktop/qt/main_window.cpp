@@ -14,24 +14,11 @@
 #include "desktop/qt/qt_worker_control.h"
 
 namespace vigilato {
-namespace {
-
-const QColor kBlue(0, 0, 255);
-const QColor kRed(255, 0, 0);
-const QColor kGrey(128, 128, 128);
-const QColor kBlack(0, 0, 0);
-
-QString DatabaseHostText(const SettingsValues& values) {
-  return QStringLiteral("Alis: %1 HostClone: %2")
-      .arg(QString::fromStdString(values.AliasOrv), QString::fromStdString(values.HostClone));
-}
-
-}  // namespace
 
 TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm,
                              TSettings& settings)
     : QWidget(owner, Qt::Window),
-      btnConfig(new QPushButton(QStringLiteral("Configurações"), this)),
+      btnConfig(new QPushButton(QString::fromUtf8(MainWindowText::kConfiguracoes), this)),
       lbStatus(new QLabel(this)),
       lbDatabaseHost(new QLabel(this)),
       btnIniciarParar(new QPushButton(QString::fromUtf8(kIniciar), this)),
@@ -74,49 +61,27 @@ void TFrmPrincipal::FormShow() {
 }
 
 void TFrmPrincipal::CheckConnection() {
-  if (dm_.Connected()) {
-    lbStatus->setText(QString::fromUtf8(kConectado));
-    SetTextColor(lbStatus, kBlue);
-    SetTextColor(lbDatabaseHost, kBlack);
-  } else {
-    lbStatus->setText(QString::fromUtf8(kDisconectado));
-    SetTextColor(lbStatus, kRed);
-    SetTextColor(lbDatabaseHost, kGrey);
-  }
-  lbDatabaseHost->setText(DatabaseHostText(settings_.Values()));
+  MainWindowContent content;
+  DescribeConnection(dm_.Connected(), settings_.Values(), content);
+  lbStatus->setText(QString::fromStdString(content.status_text));
+  SetTextColor(lbStatus, content.status_colour);
+  lbDatabaseHost->setText(QString::fromStdString(content.database_host_text));
+  SetTextColor(lbDatabaseHost, content.database_host_colour);
   lbStatus->adjustSize();
   lbDatabaseHost->adjustSize();
 }
 
 void TFrmPrincipal::ShowWorkerState() {
-  switch (ThreadMonitoraPreco.CurrentState()) {
-    case QtWorkerControl::State::Paused:
-      btnIniciarParar->setText(QString::fromUtf8(kIniciar));
-      btnIniciarParar->setEnabled(true);
-      btnConfig->setEnabled(true);
-      break;
-    case QtWorkerControl::State::Running:
-      btnIniciarParar->setText(QString::fromUtf8(kParar));
-      btnIniciarParar->setEnabled(true);
-      btnConfig->setEnabled(false);
-      break;
-    case QtWorkerControl::State::Pausing:
-      // "Iniciar" and the settings button wait until the worker has really stopped at its gate.
-      btnIniciarParar->setText(QString::fromUtf8(kParar));
-      btnIniciarParar->setEnabled(false);
-      btnConfig->setEnabled(false);
-      break;
-  }
+  MainWindowContent content;
+  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  btnIniciarParar->setText(QString::fromStdString(content.start_stop_caption));
+  btnIniciarParar->setEnabled(content.start_stop_enabled);
+  btnConfig->setEnabled(content.config_enabled);
 }
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    if (ThreadMonitoraPreco.CurrentState() == QtWorkerControl::State::Running) {
-      ThreadMonitoraPreco.Pause();
-    } else {
-      // A worker whose database is not connected may be started: it reconnects at its next cycle.
-      ThreadMonitoraPreco.Resume();
-    }
+    StartOrStop(ThreadMonitoraPreco.Model());
     ShowWorkerState();
   });
 }
@@ -143,9 +108,9 @@ void TFrmPrincipal::closeEvent(QCloseEvent* event) {
   hide();
 }
 
-void TFrmPrincipal::SetTextColor(QLabel* label, const QColor& color) {
+void TFrmPrincipal::SetTextColor(QLabel* label, const Colour& colour) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
   label->setPalette(palette);
 }
 

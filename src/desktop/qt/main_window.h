@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/desktop_content.h"
+
 namespace vigilato {
 
 class QtWorkerControl;
@@ -18,13 +20,13 @@ class TFrmPrincipal : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr const char* kCaption = "Monitorador de troca de preços";
-  static constexpr const char* kConectado = "Banco de dados Conectado";
-  static constexpr const char* kDisconectado = "Banco de dados Disconectado";
-  static constexpr const char* kIniciar = "Iniciar";
-  static constexpr const char* kParar = "Parar";
-  static constexpr int kClientWidth = 447;
-  static constexpr int kClientHeight = 201;
+  static constexpr const char* kCaption = MainWindowText::kCaption;
+  static constexpr const char* kConectado = MainWindowText::kConectado;
+  static constexpr const char* kDisconectado = MainWindowText::kDisconectado;
+  static constexpr const char* kIniciar = MainWindowText::kIniciar;
+  static constexpr const char* kParar = MainWindowText::kParar;
+  static constexpr int kClientWidth = MainWindowText::kClientWidth;
+  static constexpr int kClientHeight = MainWindowText::kClientHeight;
 
   // `owner` may be null; the worker, the database module and the settings are not owned.
   TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings);
@@ -52,7 +54,7 @@ class TFrmPrincipal : public QWidget {
   void FormShow();
   // The Start/Stop caption and the enabled buttons follow the worker's real state.
   void ShowWorkerState();
-  static void SetTextColor(QLabel* label, const QColor& color);
+  static void SetTextColor(QLabel* label, const Colour& colour);
 
   TDM& dm_;
   TSettings& settings_;

@@ -5,8 +5,8 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QUrl>
-#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "desktop/qt/qt_main_thread.h"
 
@@ -21,25 +21,9 @@ namespace {
 TFrmCaixaDialogo* current_error_dialog = nullptr;
 int tick_counter = 0;
 
-constexpr int kButtonWidth = 256;
-constexpr int kButtonHeight = 89;
-constexpr int kNaoWidth = 130;
-constexpr int kLogoWidth = 25;
-constexpr int kLabelTop = 12;
-
-// Designed distances to the bottom and right edges of the anchored buttons (negative: the picture's
-// empty margin hangs over the edge).
-constexpr int kOkBottomMargin = TFrmCaixaDialogo::kDesignedHeight - (73 + kButtonHeight);
-constexpr int kNaoBottomMargin = TFrmCaixaDialogo::kDesignedHeight - (79 + kButtonHeight);
-constexpr int kCancelarBottomMargin = TFrmCaixaDialogo::kDesignedHeight - (79 + kButtonHeight);
-constexpr int kCancelarRightMargin = TFrmCaixaDialogo::kDesignedWidth - (259 + kButtonWidth);
-
-// Messages may carry Windows line breaks; the label breaks lines at LF only.
-QString WithPlainLineBreaks(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
+using M = MessageBoxMetrics;
+constexpr int kButtonWidth = M::kButtonWidth;
+constexpr int kButtonHeight = M::kButtonHeight;
 
 }  // namespace
 
@@ -66,7 +50,7 @@ TFrmCaixaDialogo::TFrmCaixaDialogo(QWidget* parent)
   QFont message_font(QStringLiteral("Tahoma"));
   message_font.setPixelSize(16);
   lblMensagem->setFont(message_font);
-  lblMensagem->move(57, kLabelTop);
+  lblMensagem->move(M::kLabelLeft, M::kLabelTop);
   lblMensagem->hide();
 
   Timer1 = new QTimer(this);
@@ -74,8 +58,8 @@ TFrmCaixaDialogo::TFrmCaixaDialogo(QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, &TFrmCaixaDialogo::Timer1Timer);
   Timer1->start();
 
-  ImgOK = MakePicture("botao_ok.svg", QRect(-3, 73, kButtonWidth, kButtonHeight));
-  ImgNao = MakePicture("botao_nao.svg", QRect(197, 79, kNaoWidth, kButtonHeight));
+  ImgOK = MakePicture("botao_ok.svg", QRect(M::kOkLeft, 73, kButtonWidth, kButtonHeight));
+  ImgNao = MakePicture("botao_nao.svg", QRect(197, 79, M::kNaoWidth, kButtonHeight));
   imgLogMeIN = new PictureWidget(QStringLiteral(":/pictures/visita_virtual.svg"),
                                  PictureWidget::Placement::Proportional, this);
   imgLogMeIN->setToolTip(QStringLiteral("LogMeIn - Visita Virtual"));
@@ -97,61 +81,64 @@ PictureWidget* TFrmCaixaDialogo::MakePicture(const char* resource, QRect geometr
   return picture;
 }
 
-void TFrmCaixaDialogo::PreparaMessageERRO(const QString& text) {
-  Prepare(text, ImgErro, {ImgOK}, false, false);
-}
+void TFrmCaixaDialogo::PreparaMessageERRO(const QString& text) { Prepare(text, MessageKind::Erro); }
 
 void TFrmCaixaDialogo::PreparaMessageERROVisita(const QString& text) {
-  Prepare(text, ImgErro, {ImgOK}, false, true);
+  Prepare(text, MessageKind::ErroVisita);
 }
 
 void TFrmCaixaDialogo::PreparaMessageInformacao(const QString& text) {
-  Prepare(text, ImgInformacao, {ImgOK}, false, false);
+  Prepare(text, MessageKind::Informacao);
 }
 
-void TFrmCaixaDialogo::PreparaShowMessage(const QString& text) {
-  Prepare(text, ImgAviso, {ImgOK}, false, false);
-}
+void TFrmCaixaDialogo::PreparaShowMessage(const QString& text) { Prepare(text, MessageKind::ShowMessage); }
 
-void TFrmCaixaDialogo::PreparaMessageSimNao(const QString& text) {
-  Prepare(text, ImgConfirmacao, {ImgOK, ImgCancelar}, true, false);
-}
+void TFrmCaixaDialogo::PreparaMessageSimNao(const QString& text) { Prepare(text, MessageKind::SimNao); }
 
 void TFrmCaixaDialogo::PreparaMessageSimNaoCancelar(const QString& text) {
-  Prepare(text, ImgConfirmacao, {ImgOK, ImgCancelar, ImgNao}, true, false);
+  Prepare(text, MessageKind::SimNaoCancelar);
 }
 
-// The window follows the label: 120 pixels wider than the text (questions at least 521, room for their
-// three buttons) and 40 pixels less than the text's height taller than before.
-void TFrmCaixaDialogo::Prepare(const QString& text, PictureWidget* icon,
-                               std::initializer_list<PictureWidget*> buttons, bool question,
-                               bool remote_support) {
-  imgLogMeIN->setVisible(remote_support);
-  icon->show();
-  for (PictureWidget* button : buttons) button->show();
+PictureWidget* TFrmCaixaDialogo::IconPicture(MessageIcon icon) const {
+  switch (icon) {
+    case MessageIcon::Erro:
+      return ImgErro;
+    case MessageIcon::Informacao:
+      return ImgInformacao;
+    case MessageIcon::Aviso:
+      return ImgAviso;
+    case MessageIcon::Confirmacao:
+      return ImgConfirmacao;
+  }
+  return ImgErro;
+}
 
-  lblMensagem->setText(WithPlainLineBreaks(text));
+void TFrmCaixaDialogo::Prepare(const QString& text, MessageKind kind) {
+  const MessagePreparation preparation = PrepareMessage(kind);
+  imgLogMeIN->setVisible(preparation.remote_support);
+  IconPicture(preparation.icon)->show();
+  if (preparation.ok) ImgOK->show();
+  if (preparation.cancelar) ImgCancelar->show();
+  if (preparation.nao) ImgNao->show();
+
+  lblMensagem->setText(QString::fromStdString(WithPlainLineBreaks(text.toStdString())));
   lblMensagem->adjustSize();
   lblMensagem->show();
-  const int label_width = lblMensagem->width();
-  const int label_height = lblMensagem->height();
-
-  const int width = question ? std::max(label_width + 120, kQuestionMinimumWidth) : label_width + 120;
-  setFixedWidth(width);
-  lblMensagem->move((width - label_width) / 2 + (question ? 10 : 20), lblMensagem->y());
-  setFixedHeight(height() + label_height - 40);
-  if (!question) ImgOK->move((width - ImgOK->width()) / 2, ImgOK->y());
+  const MessageBoxLayout layout =
+      LayOutMessageBox(preparation.question, lblMensagem->width(), lblMensagem->height(), height());
+  setFixedWidth(layout.width);
+  lblMensagem->move(layout.label_left, lblMensagem->y());
+  setFixedHeight(layout.height);
+  if (layout.ok_left) ImgOK->move(*layout.ok_left, ImgOK->y());
   ApplyAnchors();
 }
 
-// Keeps the bottom-anchored buttons at their designed distance from the bottom edge, the cancel button
-// at its distance from the right edge, and the remote-support logo along the right edge.
 void TFrmCaixaDialogo::ApplyAnchors() {
-  ImgOK->move(ImgOK->x(), height() - kOkBottomMargin - kButtonHeight);
-  ImgNao->move(ImgNao->x(), height() - kNaoBottomMargin - kButtonHeight);
-  ImgCancelar->move(width() - kCancelarRightMargin - kButtonWidth,
-                    height() - kCancelarBottomMargin - kButtonHeight);
-  imgLogMeIN->setGeometry(width() - kLogoWidth, 0, kLogoWidth, height());
+  const MessageBoxAnchors anchors = AnchorMessageBox(width(), height());
+  ImgOK->move(ImgOK->x(), anchors.ok_top);
+  ImgNao->move(ImgNao->x(), anchors.nao_top);
+  ImgCancelar->move(anchors.cancelar_left, anchors.cancelar_top);
+  imgLogMeIN->setGeometry(anchors.logo_left, 0, M::kLogoWidth, height());
 }
 
 void TFrmCaixaDialogo::resizeEvent(QResizeEvent* event) {
@@ -175,7 +162,7 @@ void TFrmCaixaDialogo::Timer1Timer() {
       current_error_dialog->raise();
       current_error_dialog->activateWindow();
     }
-    if (tick_counter > 5) Timer1->stop();
+    if (ForegroundTimerDone(tick_counter)) Timer1->stop();
   } catch (...) {
     Timer1->stop();
   }
@@ -183,22 +170,32 @@ void TFrmCaixaDialogo::Timer1Timer() {
 
 int TFrmCaixaDialogo::TickCount() { return tick_counter; }
 
-// Enter and Space confirm, Esc cancels, in every variant (also where that button is hidden).
-void TFrmCaixaDialogo::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
+namespace {
+
+MessageKey KeyOf(const QKeyEvent& event) {
+  switch (event.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      return MessageKey::Enter;
     case Qt::Key_Space:
-      ImgOKClick();
-      break;
+      return MessageKey::Space;
     case Qt::Key_Escape:
-      ImgCancelarClick();
-      break;
+      return MessageKey::Escape;
     default:
-      event->ignore();
-      return;
+      return MessageKey::Other;
+  }
+}
+
+}  // namespace
+
+void TFrmCaixaDialogo::keyPressEvent(QKeyEvent* event) {
+  const std::optional<MessageResult> result = ResultForKey(KeyOf(*event));
+  if (!result) {
+    event->ignore();
+    return;
   }
   event->accept();
+  done(static_cast<int>(*result));
 }
 
 // The window has no close button; any other close request (Alt+F4 through the window manager, a
@@ -222,9 +219,8 @@ void TFrmCaixaDialogo::ImgCancelarClick() { done(mrCancel); }
 void TFrmCaixaDialogo::ImgNaoClick() { done(mrNo); }
 
 void TFrmCaixaDialogo::imgLogMeINClick() {
-  QString address = QString::fromLatin1(kRemoteSupportAddress);
-  address.replace(QLatin1Char('"'), QStringLiteral("%22"));
-  QDesktopServices::openUrl(QUrl(address));  // the result does not matter; the dialog stays open
+  QDesktopServices::openUrl(QUrl(
+      QString::fromStdString(RemoteSupportAddress())));  // the result does not matter; the dialog stays open
 }
 
 TFrmCaixaDialogo* FrmCaixaDialogo() { return current_error_dialog; }

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QString>
 #include <QTimer>
-#include <initializer_list>
 #include <string>
 
+#include "app/message_box_rules.h"
 #include "desktop/qt/qt_picture_widget.h"
 
 namespace vigilato {
@@ -19,13 +19,15 @@ class TFrmCaixaDialogo : public QDialog {
 
  public:
   // The modal results the dialog ends with.
-  enum ModalResult { mrOk = 1, mrCancel = 2, mrNo = 7 };
+  enum ModalResult {
+    mrOk = static_cast<int>(MessageResult::mrOk),
+    mrCancel = static_cast<int>(MessageResult::mrCancel),
+    mrNo = static_cast<int>(MessageResult::mrNo)
+  };
 
-  // Sizes are those of the window's own area; its frame, if any, is drawn by the window manager.
-  static constexpr int kDesignedWidth = 515;
-  static constexpr int kDesignedHeight = 164;
-  static constexpr int kQuestionMinimumWidth = 521;
-  static constexpr const char* kRemoteSupportAddress = "http://cliente.varnel.com.br/visitavirtual";
+  static constexpr int kDesignedWidth = MessageBoxMetrics::kDesignedWidth;
+  static constexpr int kDesignedHeight = MessageBoxMetrics::kDesignedHeight;
+  static constexpr int kQuestionMinimumWidth = MessageBoxMetrics::kQuestionMinimumWidth;
 
   explicit TFrmCaixaDialogo(QWidget* parent = nullptr);
 
@@ -67,8 +69,8 @@ class TFrmCaixaDialogo : public QDialog {
 
  private:
   PictureWidget* MakePicture(const char* resource, QRect geometry);
-  void Prepare(const QString& text, PictureWidget* icon, std::initializer_list<PictureWidget*> buttons,
-               bool question, bool remote_support);
+  void Prepare(const QString& text, MessageKind kind);
+  PictureWidget* IconPicture(MessageIcon icon) const;
   void ApplyAnchors();
 
   void ImgOKClick();

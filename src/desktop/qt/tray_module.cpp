@@ -17,9 +17,9 @@ TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerContr
     : QObject(owner),
       PopTrayIcon(std::make_unique<QMenu>()),
       TrayIcon(new QSystemTrayIcon(this)),
-      mnuExibirMonitor(PopTrayIcon->addAction(QStringLiteral("Exibir Monitor"))),
+      mnuExibirMonitor(PopTrayIcon->addAction(QString::fromUtf8(TrayText::kExibirMonitor))),
       N1(PopTrayIcon->addSeparator()),
-      mnuConfiguracoes(PopTrayIcon->addAction(QStringLiteral("Configurações"))),
+      mnuConfiguracoes(PopTrayIcon->addAction(QString::fromUtf8(TrayText::kConfiguracoes))),
       frm_principal_(frm_principal),
       worker_(worker),
       settings_(settings),
@@ -48,8 +48,7 @@ TDMThread::~TDMThread() {
 void TDMThread::DataModuleCreate() { TrayIcon->setToolTip(QString::fromUtf8(kRunningHint)); }
 
 bool TDMThread::CheckConnection(const TSettings& settings) {
-  const SettingsValues values = settings.Values();
-  return !values.AliasOrv.empty() && !values.HostClone.empty();
+  return SettingsNameAliasAndHost(settings.Values());
 }
 
 bool TDMThread::TrayIconShown() const { return TrayIcon->isVisible(); }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/desktop_content.h"
 #include "app/notification_icon_presence.h"
 
 namespace vigilato {
@@ -25,8 +26,8 @@ class TDMThread : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr const char* kDesignedHint = "Varnel Monitor Aurimo";
-  static constexpr const char* kRunningHint = "Varnel Monitor de Preços - Running";
+  static constexpr const char* kDesignedHint = TrayText::kDesignedHint;
+  static constexpr const char* kRunningHint = TrayText::kRunningHint;
 
   // How often the module looks for a notification area that is not there yet.
   static constexpr int kAreaWatchIntervalMs = 1000;

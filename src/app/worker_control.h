@@ -1,0 +1,62 @@
+// What the desktop knows and asks of the monitoring worker, with no UI toolkit. The worker reports
+// "paused" and "running" from its own thread; those reports are carried to the main thread through the
+// shell's poster, and there this object keeps what the user asked for (run or pause) and runs work that
+// needs the worker at its gate (the configuration dialog) only once it really is there. Nothing here
+// ever blocks the main thread.
+#pragma once
+
+#include <functional>
+
+namespace vigilato {
+
+class TThreadMonitoraPreco;
+
+class WorkerControl {
+ public:
+  // Running: asked to run. Pausing: asked to pause, still finishing its step. Paused: waits at its gate
+  // (or has ended), touching neither the database module nor the settings.
+  enum class State { Running, Pausing, Paused };
+
+  // Runs a call on the main thread later, from any thread. The shell drops calls still queued when the
+  // control has gone (the control's destructor comes first).
+  using MainThreadPoster = std::function<void(std::function<void()>)>;
+  using Listener = std::function<void()>;
+
+  WorkerControl(TThreadMonitoraPreco& worker, MainThreadPoster post_to_main_thread);
+  ~WorkerControl();
+  WorkerControl(const WorkerControl&) = delete;
+  WorkerControl& operator=(const WorkerControl&) = delete;
+
+  TThreadMonitoraPreco& Worker() { return worker_; }
+  State CurrentState() const;
+  bool IsPaused() const { return CurrentState() == State::Paused; }
+
+  void Resume();
+  void Pause();
+
+  // Runs `work` on the main thread as soon as the worker waits at its gate (at once when it already
+  // does), then resumes the worker if it was running before. Returns false, and drops `work`, while an
+  // earlier piece of work is still waiting or running.
+  bool RunWhilePaused(std::function<void()> work);
+  bool WorkPending() const { return pending_work_ != nullptr || running_work_; }
+
+  // Called on the main thread whenever the state changed: the user's request or the worker's report.
+  void SetStateListener(Listener listener) { state_listener_ = std::move(listener); }
+
+  // The worker's report, on the main thread (the poster calls it).
+  void OnWorkerReport();
+
+ private:
+  void NotifyStateChanged();
+  void RunPendingWorkIfPaused();
+
+  TThreadMonitoraPreco& worker_;
+  MainThreadPoster post_to_main_thread_;
+  Listener state_listener_;
+  bool pause_wanted_ = true;  // the worker is created paused
+  std::function<void()> pending_work_;
+  bool resume_after_work_ = false;
+  bool running_work_ = false;
+};
+
+}  // namespace vigilato

@@ -1,0 +1,114 @@
+#include "app/worker_control.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "app/main_thread_queue.h"
+#include "monitor/thread_monitora_preco.h"
+#include "monitor/worker_station.h"
+
+namespace vigilato {
+namespace {
+
+using State = WorkerControl::State;
+
+class WorkerControlTest : public ::testing::Test {
+ protected:
+  WorkerControlTest()
+      : worker_(station_.Dm(), station_.Settings()),
+        control_(worker_, [this](std::function<void()> call) { main_thread_.Post(std::move(call)); }) {
+    control_.SetStateListener([this] { ++state_changes_; });
+    // As the desktop does at start-up: an inactive worker ends at its first pass of the gate.
+    worker_.SetActive(true);
+  }
+  ~WorkerControlTest() override { worker_.Stop(); }
+
+  bool ServeUntilState(State state) {
+    return main_thread_.ServeUntil([&] { return control_.CurrentState() == state; });
+  }
+
+  testing::WorkerStation station_;
+  testing::MainThreadQueue main_thread_;
+  TThreadMonitoraPreco worker_;
+  WorkerControl control_;
+  int state_changes_ = 0;
+};
+
+TEST_F(WorkerControlTest, StartsPausedAndRunsWorkAtOnceWhilePaused) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  EXPECT_EQ(control_.CurrentState(), State::Paused);
+  int runs = 0;
+  EXPECT_TRUE(control_.RunWhilePaused([&] {
+    ++runs;
+    EXPECT_TRUE(worker_.IsPaused());
+  }));
+  EXPECT_EQ(runs, 1);
+  // Paused before, paused after: the work does not start the worker.
+  EXPECT_EQ(control_.CurrentState(), State::Paused);
+  EXPECT_FALSE(control_.WorkPending());
+}
+
+TEST_F(WorkerControlTest, StartStopGoesThroughPausingUntilTheWorkerReportsItsGate) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  control_.Resume();
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+  EXPECT_GE(state_changes_, 1);
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return !worker_.IsPaused(); }));
+  control_.Pause();
+  // Until the worker stands at its gate the state is Pausing (or already Paused, if it was between
+  // steps); it never reads Running again.
+  EXPECT_NE(control_.CurrentState(), State::Running);
+  const int changes_before = state_changes_;
+  ASSERT_TRUE(ServeUntilState(State::Paused));
+  // The worker's report of its gate reached the listener on this thread.
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return state_changes_ > changes_before; }));
+}
+
+TEST_F(WorkerControlTest, WorkWaitsForTheGateThenTheWorkerGoesOn) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  control_.Resume();
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return !worker_.IsPaused(); }));
+
+  bool ran_while_paused = false;
+  int runs = 0;
+  ASSERT_TRUE(control_.RunWhilePaused([&] {
+    ++runs;
+    ran_while_paused = worker_.IsPaused();
+  }));
+  // A second request while the first waits is refused and dropped.
+  EXPECT_FALSE(control_.RunWhilePaused([&] { runs += 100; }));
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return runs > 0; }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(ran_while_paused);
+  // Running before, so running after.
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+  EXPECT_FALSE(control_.WorkPending());
+}
+
+TEST_F(WorkerControlTest, FailingWorkStillResumesTheWorker) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  control_.Resume();
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return !worker_.IsPaused(); }));
+  // The work runs at once when the worker is already at its gate, or later from a report; its error
+  // passes on from whichever call ran it.
+  bool thrown = false;
+  const auto serve_catching = [&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+  };
+  serve_catching([&] { ASSERT_TRUE(control_.RunWhilePaused([] { throw std::runtime_error("falhou"); })); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!thrown && std::chrono::steady_clock::now() < give_up) serve_catching([&] { main_thread_.Serve(); });
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+  EXPECT_FALSE(control_.WorkPending());
+  // A new request is accepted once the failed one has returned.
+  EXPECT_TRUE(control_.RunWhilePaused([] {}));
+}
+
+}  // namespace
+}  // namespace vigilato
