@@ -6,12 +6,9 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <chrono>
-#include <exception>
 #include <thread>
 #include <utility>
 
-#include "app/worker_connection.h"
-#include "config/alias_file.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/qt/config_dialog.h"
@@ -39,9 +36,8 @@ EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
   };
 }
 
-DesktopProgram::DesktopProgram(DesktopProgramOptions options) : options_(std::move(options)) {
-  if (options_.settings_file.empty()) options_.settings_file = TSettings::DefaultFileName();
-  if (options_.alias_file.empty()) options_.alias_file = DefaultAliasFilePath();
+DesktopProgram::DesktopProgram(DesktopProgramOptions options)
+    : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
   current_program = this;
 }
 
@@ -52,79 +48,47 @@ DesktopProgram::~DesktopProgram() {
 
 DesktopProgram* DesktopProgram::Current() { return current_program; }
 
-bool DesktopProgram::Start() {
-  try {
-    RunStartupSteps();
-    return true;
-  } catch (const std::exception& error) {
-    if (options_.show_startup_error) options_.show_startup_error(error.what());
-  } catch (...) {
-    if (options_.show_startup_error) options_.show_startup_error("Erro desconhecido");
-  }
-  return false;
-}
+bool DesktopProgram::Start() { return session_.Start(); }
 
-void DesktopProgram::RunStartupSteps() {
-  dm_ = std::make_unique<TDM>(options_.alias_file);
-  // On a first start (no settings file yet) the configuration dialog opens inside this constructor.
-  settings_ = std::make_unique<TSettings>(options_.settings_file,
-                                          [this](TSettings& settings) { return EditParams(settings); });
-  worker_ = std::make_unique<TThreadMonitoraPreco>(*dm_, *settings_);
-  worker_control_ = std::make_unique<QtWorkerControl>(*worker_);
-  frm_principal_ = std::make_unique<TFrmPrincipal>(nullptr, *worker_control_, *dm_, *settings_);
+void DesktopProgram::Shutdown() { session_.Shutdown(); }
+
+vigilato::WorkerControl& DesktopProgram::MakeMainWindow(TDM& dm, TSettings& settings,
+                                                        TThreadMonitoraPreco& worker) {
+  worker_control_ = std::make_unique<QtWorkerControl>(worker);
+  frm_principal_ = std::make_unique<TFrmPrincipal>(nullptr, *worker_control_, dm, settings);
   frm_principal_->hide();
-
-  settings_->LoadParams();
-  // A cancelled dialog is no error: start-up goes on with the settings as they are.
-  if (!TDMThread::CheckConnection(*settings_)) settings_->EditParams();
-
-  // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
-  // log-on the database server is often not up yet: that failure is logged and start-up goes on.
-  const bool connect_succeeded = ConnectWorker(*worker_, *dm_);
-  dm_thread_ = std::make_unique<TDMThread>(nullptr, *frm_principal_, *worker_control_, *settings_, *dm_);
-  worker_->SetActive(true);
-  const StartupOutcome outcome = DecideStartup(connect_succeeded, dm_->Connected(),
-                                               IsAliasConfigured(settings_->AliasOrv(), options_.alias_file));
-  // The worker reconnects by itself in its steps, under its failure back-off, until the database
-  // answers; a missing alias needs the user, who may start the worker from the window.
-  if (outcome != StartupOutcome::kWaitForUser) worker_control_->Resume();
-  if (outcome != StartupOutcome::kMonitor) {
-    // The user sees "Banco de dados Disconectado".
-    frm_principal_->hide();
-    frm_principal_->show();
-  }
+  return worker_control_->Model();
 }
 
-bool DesktopProgram::EditParams(TSettings& settings) {
+void DesktopProgram::PutTrayUp() {
+  dm_thread_ = std::make_unique<TDMThread>(nullptr, *frm_principal_, *worker_control_, *session_.Settings(),
+                                           *session_.DM());
+}
+
+void DesktopProgram::ShowMainWindow() {
+  // Hiding first makes the window refresh its labels and buttons.
+  frm_principal_->hide();
+  frm_principal_->show();
+}
+
+bool DesktopProgram::RunConfigDialog(TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
   if (!options_.edit_params) return false;
-  return options_.edit_params(settings, *dm_, worker_.get());
+  return options_.edit_params(settings, dm, worker);
 }
 
-void DesktopProgram::Shutdown() {
-  if (shut_down_) return;
-  shut_down_ = true;
-  // The tray and the window go first, so that no menu or button can start anything while the worker
-  // stops; the worker control goes with them and drops any work still waiting for the gate.
+void DesktopProgram::ReportError(const std::string& text) {
+  if (options_.show_startup_error) options_.show_startup_error(text);
+}
+
+void DesktopProgram::ReleaseViews() {
   dm_thread_.reset();
   frm_principal_.reset();
   worker_control_.reset();
-  StopWorker();
-  dm_.reset();
 }
 
-void DesktopProgram::StopWorker() {
-  if (!worker_) return;
-  // A worker in the middle of a reconnection may be waiting for the main thread to show it a message;
-  // it can only reach its gate once that is served, so the main thread keeps serving events while
-  // another thread waits for the worker to end.
-  std::thread stopper([worker = worker_.get()] { worker->Stop(); });
-  while (!worker_->Finished()) {
-    if (QCoreApplication::instance() != nullptr) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  stopper.join();
+void DesktopProgram::ServeEventsBriefly() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 int RunDesktopProgram(DesktopProgramOptions options) {

@@ -1,21 +1,14 @@
-// The desktop program's start-up and shutdown, and its process-wide instances: the database module DM,
-// the settings, the worker, the main window FrmPrincipal and the tray module DMThread.
-//
-// Start-up runs on the main thread: the database module (closed), the settings (a first start opens the
-// configuration dialog), the worker (paused) and the main window (hidden); the settings are loaded
-// again and, when they lack the alias or the host, the dialog is shown once more; the worker connects
-// the database and loads its parameters; the tray icon goes up; the worker is activated. With the
-// database connected the worker is resumed. A database that does not answer (a server not up yet) is
-// logged, the main window shows it disconnected and the worker is resumed all the same: it connects by
-// itself once the database answers. An alias missing from the alias file leaves the worker paused with
-// the main window shown. Any other error on the way is reported and start-up fails. Qt's event loop then
-// serves the program until the session ends; Shutdown stops the worker at its gate and releases the rest.
+// The Qt desktop program: the start-up and shutdown of the application model (app/desktop_session.h)
+// with Qt's views: the main window FrmPrincipal, the tray module DMThread, the configuration dialog and
+// the error box; Qt's event loop then serves the program until the session ends.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "app/desktop_session.h"
 
 namespace vigilato {
 
@@ -45,10 +38,10 @@ struct DesktopProgramOptions {
   std::function<void(const std::string&)> show_startup_error;
 };
 
-class DesktopProgram {
+class DesktopProgram : private DesktopShell {
  public:
   explicit DesktopProgram(DesktopProgramOptions options);
-  ~DesktopProgram();
+  ~DesktopProgram() override;
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;
 
@@ -64,27 +57,30 @@ class DesktopProgram {
   static DesktopProgram* Current();
 
   // The instances; null before start-up has made them or after Shutdown released them.
-  TDM* DM() const { return dm_.get(); }
-  TSettings* Settings() const { return settings_.get(); }
-  TThreadMonitoraPreco* ThreadMonitoraPreco() const { return worker_.get(); }
+  TDM* DM() const { return session_.DM(); }
+  TSettings* Settings() const { return session_.Settings(); }
+  TThreadMonitoraPreco* ThreadMonitoraPreco() const { return session_.Worker(); }
   QtWorkerControl* WorkerControl() const { return worker_control_.get(); }
   TFrmPrincipal* FrmPrincipal() const { return frm_principal_.get(); }
   TDMThread* DMThread() const { return dm_thread_.get(); }
 
  private:
-  void RunStartupSteps();
-  bool EditParams(TSettings& settings);
-  void StopWorker();
+  // What the session asks of the shell.
+  vigilato::WorkerControl& MakeMainWindow(TDM& dm, TSettings& settings,
+                                          TThreadMonitoraPreco& worker) override;
+  void PutTrayUp() override;
+  void ShowMainWindow() override;
+  bool RunConfigDialog(TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) override;
+  void ReportError(const std::string& text) override;
+  void ReleaseViews() override;
+  void ServeEventsBriefly() override;
 
   DesktopProgramOptions options_;
-  // Declared so that destruction runs in the reverse of start-up: nothing outlives what it uses.
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TSettings> settings_;
-  std::unique_ptr<TThreadMonitoraPreco> worker_;
+  // The views go before the session's instances they draw.
+  DesktopSession session_;
   std::unique_ptr<QtWorkerControl> worker_control_;
   std::unique_ptr<TFrmPrincipal> frm_principal_;
   std::unique_ptr<TDMThread> dm_thread_;
-  bool shut_down_ = false;
 };
 
 // Starts the program and serves it with Qt's event loop until the session ends (the application quits);

@@ -1,0 +1,81 @@
+// The desktop program's start-up and shutdown, with no UI toolkit, and its process-wide instances: the
+// database module DM, the settings and the worker. The shell draws the window and the tray and runs the
+// dialogs through a small port (DesktopShell); the sequence is the same for every shell.
+//
+// Start-up runs on the main thread: the database module (closed), the settings (a first start opens the
+// configuration dialog), the worker (paused) and the main window (hidden); the settings are loaded
+// again and, when they lack the alias or the host, the dialog is shown once more; the worker connects
+// the database and loads its parameters; the tray icon goes up; the worker is activated. With the
+// database connected the worker is resumed. A database that does not answer (a server not up yet) is
+// logged, the main window shows it disconnected and the worker is resumed all the same: it connects by
+// itself once the database answers. An alias missing from the alias file leaves the worker paused with
+// the main window shown. Any other error on the way is reported and start-up fails. Shutdown takes the
+// views down, stops the worker at its gate and releases the rest.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vigilato {
+
+class TDM;
+class TSettings;
+class TThreadMonitoraPreco;
+class WorkerControl;
+
+// What a shell does for the session.
+class DesktopShell {
+ public:
+  virtual ~DesktopShell() = default;
+  // Makes the worker control and the main window (hidden) over the instances; the control returned
+  // lives until ReleaseViews.
+  virtual WorkerControl& MakeMainWindow(TDM& dm, TSettings& settings, TThreadMonitoraPreco& worker) = 0;
+  // Makes the tray module; its icon goes up when the desktop has a notification area.
+  virtual void PutTrayUp() = 0;
+  // Shows the main window, refreshed.
+  virtual void ShowMainWindow() = 0;
+  // The configuration dialog; true when the user confirmed. The worker is null while the first-start
+  // dialog runs, before the worker exists.
+  virtual bool RunConfigDialog(TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) = 0;
+  // Shows the error that ended start-up.
+  virtual void ReportError(const std::string& text) = 0;
+  // Takes the tray, the window and the worker control down.
+  virtual void ReleaseViews() = 0;
+  // Serves the shell's events for a moment, while the main thread waits for the worker to end.
+  virtual void ServeEventsBriefly() = 0;
+};
+
+class DesktopSession {
+ public:
+  DesktopSession(DesktopShell& shell, std::filesystem::path settings_file, std::filesystem::path alias_file);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  // Runs start-up. False when an error ended it; the shell has reported it then.
+  bool Start();
+  // Takes the views down, stops the worker at its gate and waits for it, then releases DM. Runs once.
+  void Shutdown();
+
+  // The instances; null before start-up has made them (DM also after Shutdown released it).
+  TDM* DM() const { return dm_.get(); }
+  TSettings* Settings() const { return settings_.get(); }
+  TThreadMonitoraPreco* Worker() const { return worker_.get(); }
+  const std::filesystem::path& AliasFile() const { return alias_file_; }
+
+ private:
+  void RunStartupSteps();
+  void StopWorker();
+
+  DesktopShell& shell_;
+  std::filesystem::path settings_file_;
+  std::filesystem::path alias_file_;
+  // Declared so that destruction runs in the reverse of start-up: nothing outlives what it uses.
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<TSettings> settings_;
+  std::unique_ptr<TThreadMonitoraPreco> worker_;
+  bool shut_down_ = false;
+};
+
+}  // namespace vigilato
