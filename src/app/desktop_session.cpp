@@ -1,5 +1,6 @@
 #include "app/desktop_session.h"
 
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -42,6 +43,9 @@ void DesktopSession::RunStartupSteps() {
     return shell_.RunConfigDialog(settings, *dm_, worker_.get());
   });
   worker_ = std::make_unique<TThreadMonitoraPreco>(*dm_, *settings_);
+  worker_->SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
+    status_.RecordCycle(report, std::chrono::system_clock::now());
+  });
   WorkerControl& control = shell_.MakeMainWindow(*dm_, *settings_, *worker_);
 
   settings_->LoadParams();

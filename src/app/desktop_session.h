@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "app/worker_status.h"
+
 namespace vigilato {
 
 class TDM;
@@ -63,6 +65,8 @@ class DesktopSession {
   TSettings* Settings() const { return settings_.get(); }
   TThreadMonitoraPreco* Worker() const { return worker_.get(); }
   const std::filesystem::path& AliasFile() const { return alias_file_; }
+  // What the worker has been doing; filled after each of its cycles.
+  const WorkerStatusBoard& Status() const { return status_; }
 
  private:
   void RunStartupSteps();
@@ -72,6 +76,7 @@ class DesktopSession {
   std::filesystem::path settings_file_;
   std::filesystem::path alias_file_;
   // Declared so that destruction runs in the reverse of start-up: nothing outlives what it uses.
+  WorkerStatusBoard status_;
   std::unique_ptr<TDM> dm_;
   std::unique_ptr<TSettings> settings_;
   std::unique_ptr<TThreadMonitoraPreco> worker_;

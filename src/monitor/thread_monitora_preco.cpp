@@ -117,6 +117,8 @@ void TThreadMonitoraPreco::Execute() {
     report.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(detection + (Clock::now() - publishing_start));
     report.busy = gravou_linhas_ || lote_cheio_;
+    report.error_text = std::move(ultimo_erro_);
+    ultimo_erro_.clear();
     report.next_wait = WaitAfterCycle(report);
     {
       const std::lock_guard guard(observers_lock_);
@@ -142,13 +144,14 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
     dm_.AtualizaTransacaoPesquisa();
     return false;
   } catch (const DatabaseError& error) {
-    GravaLog(std::string(log_prefix) + error.what());
+    ultimo_erro_ = std::string(log_prefix) + error.what();
     connection_lost = error.ConnectionLost();
   } catch (const std::exception& error) {
-    GravaLog(std::string(log_prefix) + error.what());
+    ultimo_erro_ = std::string(log_prefix) + error.what();
   } catch (...) {
-    GravaLog(std::string(log_prefix) + "erro desconhecido");
+    ultimo_erro_ = std::string(log_prefix) + "erro desconhecido";
   }
+  GravaLog(ultimo_erro_);
   // A failed write's transaction and a connection the server has dropped would fail every later cycle
   // the same way; after this the next step starts with a fresh transaction or reconnects.
   dm_.RecuperaAposFalha(connection_lost);

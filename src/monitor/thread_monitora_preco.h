@@ -39,6 +39,8 @@ class TThreadMonitoraPreco {
     bool busy = false;
     std::chrono::milliseconds duration{0};  // the two steps, without a pause between them
     std::chrono::milliseconds next_wait{0};
+    // The text the cycle's last failing step wrote to the monitor log; empty when none failed.
+    std::string error_text;
   };
 
   // The interval a worker starts with.
@@ -130,6 +132,7 @@ class TThreadMonitoraPreco {
   UnpricedItems sem_preco_;
   bool gravou_linhas_ = false;  // by the last detection pass
   bool lote_cheio_ = false;     // by the last publishing run
+  std::string ultimo_erro_;     // what the last failing step of this cycle logged
 
   PauseGate gate_;
   FailureBackoff backoff_;

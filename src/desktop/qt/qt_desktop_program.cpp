@@ -63,6 +63,7 @@ vigilato::WorkerControl& DesktopProgram::MakeMainWindow(TDM& dm, TSettings& sett
 void DesktopProgram::PutTrayUp() {
   dm_thread_ = std::make_unique<TDMThread>(nullptr, *frm_principal_, *worker_control_, *session_.Settings(),
                                            *session_.DM());
+  dm_thread_->SetStatusSource([this] { return session_.Status().Snapshot(); });
 }
 
 void DesktopProgram::ShowMainWindow() {

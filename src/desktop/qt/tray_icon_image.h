@@ -4,10 +4,16 @@
 #include <QIcon>
 #include <array>
 
+#include "app/tray_status.h"
+
 namespace vigilato {
 
 inline constexpr std::array<int, 6> kTrayIconSizes{16, 32, 48, 64, 128, 256};
 
 QIcon TrayIconImage();
+
+// The same drawing with a badge in its lower right corner: green while monitoring runs, grey while it is
+// paused, red after several failed cycles in a row.
+QIcon TrayIconImage(TrayIconState state);
 
 }  // namespace vigilato

@@ -25,11 +25,15 @@ TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerContr
       settings_(settings),
       dm_(dm),
       area_available_(area_available ? std::move(area_available) : &QSystemTrayIcon::isSystemTrayAvailable),
-      area_watch_(new QTimer(this)) {
+      area_watch_(new QTimer(this)),
+      status_refresh_(new QTimer(this)) {
   TrayIcon->setIcon(TrayIconImage());
   TrayIcon->setToolTip(QString::fromUtf8(kDesignedHint));
-  // A right click opens the menu; clicks and double clicks on the icon itself do nothing.
+  // A right click opens the menu; a double click opens the monitor window, as users expect of an icon.
   TrayIcon->setContextMenu(PopTrayIcon.get());
+  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick) mnuExibirMonitorClick();
+  });
   connect(mnuExibirMonitor, &QAction::triggered, this, [this] { mnuExibirMonitorClick(); });
   connect(mnuConfiguracoes, &QAction::triggered, this, [this] { mnuConfiguracoesClick(); });
   DataModuleCreate();
@@ -43,6 +47,32 @@ TDMThread::~TDMThread() {
   // The icon goes before its menu.
   TrayIcon->hide();
   delete TrayIcon;
+}
+
+void TDMThread::SetStatusSource(StatusSource source) {
+  status_source_ = std::move(source);
+  status_refresh_->setInterval(kStatusRefreshIntervalMs);
+  connect(
+      status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); }, Qt::UniqueConnection);
+  status_refresh_->start();
+  RefreshStatus();
+}
+
+void TDMThread::RefreshStatus() {
+  if (!status_source_) return;
+  const WorkerStatusSnapshot status = status_source_();
+  const WorkerControl::State state = worker_.CurrentState();
+  TrayIcon->setToolTip(QString::fromStdString(TrayHint(state, status)));
+  const TrayIconState icon_state = IconState(state, status);
+  if (icon_state != icon_state_) {
+    icon_state_ = icon_state;
+    TrayIcon->setIcon(TrayIconImage(icon_state));
+  }
+  if (const std::optional<std::string> note =
+          publishing_alarm_.Check(status, std::chrono::system_clock::now())) {
+    notifications_.push_back(*note);
+    TrayIcon->showMessage(QString::fromUtf8(TrayText::kRunningHint), QString::fromStdString(*note));
+  }
 }
 
 void TDMThread::DataModuleCreate() { TrayIcon->setToolTip(QString::fromUtf8(kRunningHint)); }

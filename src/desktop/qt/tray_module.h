@@ -11,9 +11,14 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/desktop_content.h"
 #include "app/notification_icon_presence.h"
+#include "app/tray_status.h"
+#include "app/worker_status.h"
 
 namespace vigilato {
 
@@ -29,6 +34,9 @@ class TDMThread : public QObject {
   static constexpr const char* kDesignedHint = TrayText::kDesignedHint;
   static constexpr const char* kRunningHint = TrayText::kRunningHint;
 
+  // How often the hint, the icon and the notifications follow the worker's status.
+  static constexpr int kStatusRefreshIntervalMs = 1000;
+
   // How often the module looks for a notification area that is not there yet.
   static constexpr int kAreaWatchIntervalMs = 1000;
 
@@ -43,6 +51,15 @@ class TDMThread : public QObject {
 
   // Whether the settings name both a database alias and a host. Uses no state of the module.
   static bool CheckConnection(const TSettings& settings);
+
+  // The worker's status; with one, the hint gains the worker's state as a second line, the icon shows
+  // running / paused / failing, and publishing failing for five minutes (and its recovery) is notified.
+  using StatusSource = std::function<WorkerStatusSnapshot()>;
+  void SetStatusSource(StatusSource source);
+  // Reads the status and the worker control's state and shows them; the timer calls it every second.
+  void RefreshStatus();
+  // The notifications shown so far (also where there is no notification area to show them).
+  const std::vector<std::string>& Notifications() const { return notifications_; }
 
   void mnuExibirMonitorClick();
   void mnuConfiguracoesClick();
@@ -70,6 +87,11 @@ class TDMThread : public QObject {
   AreaProbe area_available_;
   NotificationIconPresence icon_presence_;
   QTimer* area_watch_;
+  StatusSource status_source_;
+  QTimer* status_refresh_;
+  PublishingAlarm publishing_alarm_;
+  std::optional<TrayIconState> icon_state_;
+  std::vector<std::string> notifications_;
 };
 
 }  // namespace vigilato

@@ -1,0 +1,33 @@
+#include "app/worker_status.h"
+
+namespace vigilato {
+
+void WorkerStatusBoard::RecordCycle(const TThreadMonitoraPreco::CycleReport& report,
+                                    WorkerStatusSnapshot::Time now) {
+  const bool failed = report.monitorar_precos_failed || report.envia_atualizacoes_failed;
+  const std::lock_guard guard(lock_);
+  snapshot_.last_cycle = now;
+  if (failed) {
+    ++snapshot_.consecutive_failed_cycles;
+    snapshot_.next_attempt = now + report.next_wait;
+  } else {
+    snapshot_.consecutive_failed_cycles = 0;
+    snapshot_.next_attempt.reset();
+  }
+  if (report.envia_atualizacoes_failed) {
+    if (!snapshot_.publishing_failing_since) snapshot_.publishing_failing_since = now;
+  } else {
+    snapshot_.publishing_failing_since.reset();
+  }
+  if (!report.error_text.empty()) {
+    snapshot_.last_error = report.error_text;
+    snapshot_.last_error_time = now;
+  }
+}
+
+WorkerStatusSnapshot WorkerStatusBoard::Snapshot() const {
+  const std::lock_guard guard(lock_);
+  return snapshot_;
+}
+
+}  // namespace vigilato
