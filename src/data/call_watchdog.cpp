@@ -56,9 +56,9 @@ void CallWatchdog::Watch() {
     if (!armed_ || cancelled_) {
       idle_ = true;
       wake_.wait(lock);
-      idle_ = false;
       continue;
     }
+    idle_ = false;
     if (Clock::now() < deadline_) {
       watching_until_ = deadline_;
       wake_.wait_until(lock, watching_until_);

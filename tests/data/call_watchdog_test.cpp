@@ -87,6 +87,7 @@ TEST(CallWatchdog, AShortenedLimitActsOnTheNextCall) {
   HangingCall call;
   CallWatchdog watchdog(std::chrono::hours(1), call.Cancel());
   watchdog.Arm();
+  std::this_thread::sleep_for(200ms);  // the thread goes to sleep until that call's deadline
   EXPECT_FALSE(watchdog.Disarm());
   watchdog.SetLimit(50ms);
   EXPECT_EQ(watchdog.Limit(), 50ms);

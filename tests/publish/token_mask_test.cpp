@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vigilato {
 namespace {
 
@@ -22,6 +24,8 @@ struct MaskCase {
   std::string text;
   std::string masked;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.what; }
 
 class MaskTokenMembers : public testing::TestWithParam<MaskCase> {};
 
