@@ -7,6 +7,7 @@
 
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
+#include "data/fb_watched_call.h"
 #include "platform/cp1252.h"
 
 namespace vigilato {
@@ -21,23 +22,12 @@ unsigned ReadLittleEndian(const unsigned char* bytes, unsigned length) {
   return value;
 }
 
-// Whole seconds, rounded up: the unit of the connection time-out and of the messages.
-long long WholeSecondsAtLeastOne(std::chrono::milliseconds duration) {
-  const long long seconds = (duration.count() + 999) / 1000;
-  return seconds < 1 ? 1 : seconds;
-}
-
 template <typename T>
 void RemoveFrom(std::vector<T*>& items, T* item) {
   items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 }  // namespace
-
-std::string CallTimedOutMessage(std::chrono::milliseconds limit) {
-  return "O Banco de Dados não respondeu em " + std::to_string(WholeSecondsAtLeastOne(limit)) +
-         " segundos: a operação foi cancelada e a conexão será refeita.";
-}
 
 FbConnection::FbConnection() : watchdog_(FbTimeouts{}.call, [this] { CancelHungCall(); }) {}
 
@@ -70,8 +60,7 @@ std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOpti
     dpb->insertString(status.get(), isc_dpb_lc_ctype, kConnectionCharacterSet);
     // The open cannot be watched (there is no attachment to end yet): a server that takes the
     // connection and never answers is given up after the call time limit by the client itself.
-    dpb->insertInt(status.get(), isc_dpb_connect_timeout,
-                   static_cast<int>(WholeSecondsAtLeastOne(watchdog_.Limit())));
+    dpb->insertInt(status.get(), isc_dpb_connect_timeout, WholeSecondsAtLeastOne(watchdog_.Limit()));
     if (create != nullptr) {
       dpb->insertInt(status.get(), isc_dpb_page_size, create->page_size);
       dpb->insertInt(status.get(), isc_dpb_sql_dialect, create->dialect);
@@ -193,36 +182,6 @@ void FbConnection::CancelHungCall() {
 Firebird::IAttachment* FbConnection::Attachment() {
   Open();
   return attachment_.load();
-}
-
-FbWatchedCall::FbWatchedCall(FbConnection& connection)
-    : connection_(connection), watchdog_(connection.Watchdog()) {
-  connection_.CountCall();
-  watchdog_.Arm();
-}
-
-FbWatchedCall::~FbWatchedCall() { Disarm(); }
-
-bool FbWatchedCall::Disarm() {
-  if (!armed_) return false;
-  armed_ = false;
-  const bool ended = watchdog_.Disarm();
-  if (ended) connection_.NoteCallEndedByWatchdog();
-  return ended;
-}
-
-void FbWatchedCall::Check() {
-  const bool ended = Disarm();
-  const bool failed = (status_.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
-  if (ended || (failed && connection_.CallEndedByWatchdog())) {
-    throw DatabaseError(CallTimedOutMessage(watchdog_.Limit()), true);
-  }
-  status_.Check();
-}
-
-bool FbWatchedCall::Failed() {
-  const bool ended = Disarm();
-  return ended || (status_.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
 }
 
 void FbConnection::AddUser(FbAttachmentUser* user) { users_.push_back(user); }

@@ -10,6 +10,7 @@
 #include "data/fb_output_row.h"
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
+#include "data/fb_watched_call.h"
 #include "data/sql_parameters.h"
 #include "platform/cp1252.h"
 

@@ -6,6 +6,7 @@
 
 #include "data/fb_connection.h"
 #include "data/fb_status.h"
+#include "data/fb_watched_call.h"
 
 namespace vigilato {
 namespace {
