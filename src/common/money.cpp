@@ -29,7 +29,10 @@ std::string ToPlainText(Money value) {
   const std::int64_t count = value.ten_thousandths;
   const std::uint64_t magnitude =
       count < 0 ? static_cast<std::uint64_t>(-(count + 1)) + 1 : static_cast<std::uint64_t>(count);
-  std::string text = (count < 0 ? "-" : "") + std::to_string(magnitude / Money::kScale);
+  // The sign is appended rather than put before the digits with `"-" + digits`: at -O3, GCC 12 warns
+  // falsely (-Wrestrict) about the insertion at the front that this inlines.
+  std::string text = count < 0 ? "-" : "";
+  text += std::to_string(magnitude / Money::kScale);
   std::string fraction = std::to_string(magnitude % Money::kScale);
   fraction.insert(0, 4 - fraction.size(), '0');
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();

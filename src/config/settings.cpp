@@ -48,11 +48,13 @@ void TSettings::LoadParams() {
 
 void TSettings::SaveParams() {
   const SettingsValues values = Values();
-  IniFile file(FSettingsFileName);
-  file.WriteString(kSection, "Alias", values.AliasOrv);
-  file.WriteString(kSection, "HostClone", values.HostClone);
-  file.WriteString(kSection, "TipoEnvio", values.TipoEnvio);
-  file.WriteString(kSection, "SubGrupo", JoinLinesWithSemicolons(values.SubGrupos));
+  // One replacement of the file for the four: a failure leaves the old four, never a new alias with
+  // the old host.
+  IniFile(FSettingsFileName)
+      .WriteStrings(kSection, {{"Alias", values.AliasOrv},
+                               {"HostClone", values.HostClone},
+                               {"TipoEnvio", values.TipoEnvio},
+                               {"SubGrupo", JoinLinesWithSemicolons(values.SubGrupos)}});
 }
 
 bool TSettings::EditParams() {

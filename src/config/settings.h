@@ -43,7 +43,8 @@ class TSettings {
   static std::filesystem::path DefaultFileName();
 
   void LoadParams();
-  // Throws IniWriteError "Unable to write to <file>" when the file cannot be written.
+  // Writes the four keys in one replacement of the file, keeping its other lines. Throws IniWriteError
+  // "Unable to write to <file>" when the file cannot be written; the file then stays as it was.
   void SaveParams();
   // Runs the dialog; false when there is none or the user cancelled.
   bool EditParams();

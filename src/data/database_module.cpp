@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "config/alias_file.h"
-#include "data/fb_connection.h"
 #include "data/fb_transaction.h"
 #include "platform/user_notifier.h"
 
@@ -26,10 +25,12 @@ struct TDM::Impl {
   FbConnection db_orv;
   FbTransaction trans_pesquisa{db_orv};
   FbTransaction trans_alteracao{db_orv};
+  FbTimeouts timeouts;
 };
 
 TDM::TDM(std::filesystem::path alias_file) : impl_(std::make_unique<Impl>()) {
   impl_->alias_file = alias_file.empty() ? DefaultAliasFilePath() : std::move(alias_file);
+  SetTimeouts(FbTimeouts{});
 }
 
 TDM::~TDM() {
@@ -70,6 +71,15 @@ bool TDM::RecuperaAposFalha(bool connection_lost) {
 }
 
 void TDM::Disconnect() { impl_->db_orv.Close(); }
+
+void TDM::SetTimeouts(const FbTimeouts& timeouts) {
+  impl_->timeouts = timeouts;
+  impl_->db_orv.SetCallTimeLimit(timeouts.call);
+  // Only the writes wait on locks; the reading transaction's snapshot never does.
+  impl_->trans_alteracao.SetLockTimeout(timeouts.lock);
+}
+
+FbTimeouts TDM::Timeouts() const { return impl_->timeouts; }
 
 std::unique_ptr<FbQuery> TDM::NewQuery() {
   return std::make_unique<FbQuery>(impl_->db_orv, impl_->trans_pesquisa);

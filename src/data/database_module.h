@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/fb_connection.h"
 #include "data/fb_query.h"
 
 namespace vigilato {
@@ -27,6 +28,11 @@ class TDM {
   void ConectaBD(const std::string& alias);
   bool Connected() const;  // DBOrv's connected state
   void Disconnect();       // closes, committing active transactions
+
+  // How long a call may go unanswered (120 s) and a write may wait on another program's lock (30 s;
+  // TransAlteracao only) before it fails; tests shorten both. Used from the next call on.
+  void SetTimeouts(const FbTimeouts& timeouts);
+  FbTimeouts Timeouts() const;
 
   // Cleans up after a failed step, so the next step starts afresh rather than failing for good: active
   // transactions are rolled back, and when the failure said the connection is lost (the

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <string>
 
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
+#include "data/fb_watched_call.h"
 #include "platform/cp1252.h"
 
 namespace vigilato {
@@ -27,7 +29,7 @@ void RemoveFrom(std::vector<T*>& items, T* item) {
 
 }  // namespace
 
-FbConnection::FbConnection() = default;
+FbConnection::FbConnection() : watchdog_(FbTimeouts{}.call, [this] { CancelHungCall(); }) {}
 
 FbConnection::~FbConnection() {
   try {
@@ -56,6 +58,9 @@ std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOpti
       dpb->insertString(status.get(), isc_dpb_password, Utf8ToCp1252(password_).c_str());
     }
     dpb->insertString(status.get(), isc_dpb_lc_ctype, kConnectionCharacterSet);
+    // The open cannot be watched (there is no attachment to end yet): a server that takes the
+    // connection and never answers is given up after the call time limit by the client itself.
+    dpb->insertInt(status.get(), isc_dpb_connect_timeout, WholeSecondsAtLeastOne(watchdog_.Limit()));
     if (create != nullptr) {
       dpb->insertInt(status.get(), isc_dpb_page_size, create->page_size);
       dpb->insertInt(status.get(), isc_dpb_sql_dialect, create->dialect);
@@ -76,26 +81,33 @@ std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOpti
 
 void FbConnection::Open() {
   if (Connected()) return;
-  const std::vector<unsigned char> dpb = ConnectionParameters(nullptr);
-  Firebird::IProvider* provider = FbMaster()->getDispatcher();
-  FbStatus status;
-  CountCall();
-  attachment_ = provider->attachDatabase(status.get(), database_name_.c_str(),
-                                         static_cast<unsigned>(dpb.size()), dpb.data());
-  provider->release();
-  status.Check();
-  ReadDialect();
+  Attach(nullptr);
 }
 
 void FbConnection::Create(const FbCreateOptions& options) {
   Close();
-  const std::vector<unsigned char> dpb = ConnectionParameters(&options);
+  Attach(&options);
+}
+
+void FbConnection::Attach(const FbCreateOptions* create) {
+  const std::vector<unsigned char> dpb = ConnectionParameters(create);
   Firebird::IProvider* provider = FbMaster()->getDispatcher();
   FbStatus status;
   CountCall();
-  attachment_ = provider->createDatabase(status.get(), database_name_.c_str(),
-                                         static_cast<unsigned>(dpb.size()), dpb.data());
+  const auto started = std::chrono::steady_clock::now();
+  const auto size = static_cast<unsigned>(dpb.size());
+  attachment_ = create == nullptr
+                    ? provider->attachDatabase(status.get(), database_name_.c_str(), size, dpb.data())
+                    : provider->createDatabase(status.get(), database_name_.c_str(), size, dpb.data());
   provider->release();
+  // The client gives up a server that does not answer after the connection time-out (the call time
+  // limit) with a message of its own ("connection rejected by remote interface"); the program says what
+  // happened, as it does for a call the watchdog ends.
+  const std::chrono::milliseconds limit = watchdog_.Limit();
+  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0 &&
+      std::chrono::steady_clock::now() - started >= limit) {
+    throw DatabaseError(CallTimedOutMessage(limit), true);
+  }
   status.Check();
   ReadDialect();
 }
@@ -103,11 +115,10 @@ void FbConnection::Create(const FbCreateOptions& options) {
 void FbConnection::ReadDialect() {
   const std::array<unsigned char, 2> items = {isc_info_db_sql_dialect, isc_info_end};
   std::array<unsigned char, 32> reply{};
-  FbStatus status;
-  CountCall();
-  attachment_.load()->getInfo(status.get(), static_cast<unsigned>(items.size()), items.data(),
+  FbWatchedCall call(*this);
+  attachment_.load()->getInfo(call.status(), static_cast<unsigned>(items.size()), items.data(),
                               static_cast<unsigned>(reply.size()), reply.data());
-  status.Check();
+  call.Check();
   dialect_ = 3;
   if (reply[0] == isc_info_db_sql_dialect) {
     const unsigned length = ReadLittleEndian(&reply[1], 2);
@@ -127,13 +138,15 @@ void FbConnection::Close() {
       transaction->Abandon();
     }
   }
-  FbStatus status;
-  CountCall();
-  attachment_.load()->detach(status.get());
-  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) {
-    attachment_.load()->release();  // a broken link: let go of the client's side
+  bool detached = false;
+  {
+    FbWatchedCall call(*this);
+    attachment_.load()->detach(call.status());
+    detached = !call.Failed();
   }
+  if (!detached) attachment_.load()->release();  // a broken link: let go of the client's side
   attachment_ = nullptr;
+  call_ended_by_watchdog_ = false;
   if (commit_error) std::rethrow_exception(commit_error);
 }
 
@@ -143,16 +156,27 @@ void FbConnection::Abandon() {
   for (FbTransaction* transaction : std::vector<FbTransaction*>(transactions_)) transaction->Abandon();
   attachment_.load()->release();
   attachment_ = nullptr;
+  call_ended_by_watchdog_ = false;
 }
 
 void FbConnection::ExecuteImmediate(FbTransaction& transaction, std::string_view sql) {
   Firebird::ITransaction* handle = transaction.Handle();
   const std::string text = Utf8ToCp1252(sql);
-  FbStatus status;
-  CountCall();
-  attachment_.load()->execute(status.get(), handle, static_cast<unsigned>(text.size()), text.c_str(),
+  FbWatchedCall call(*this);
+  attachment_.load()->execute(call.status(), handle, static_cast<unsigned>(text.size()), text.c_str(),
                               dialect_, nullptr, nullptr, nullptr, nullptr);
-  status.Check();
+  call.Check();
+}
+
+void FbConnection::SetCallTimeLimit(std::chrono::milliseconds limit) { watchdog_.SetLimit(limit); }
+
+void FbConnection::CancelHungCall() {
+  Firebird::IAttachment* const attachment = attachment_.load();
+  if (attachment == nullptr) return;
+  // Aborting closes the client side of the connection: the waiting call fails at once, whatever the
+  // server does, and so does every later call on this attachment.
+  FbStatus status;
+  attachment->cancelOperation(status.get(), fb_cancel_abort);
 }
 
 Firebird::IAttachment* FbConnection::Attachment() {

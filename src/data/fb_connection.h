@@ -5,10 +5,13 @@
 #include <firebird/Interface.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/call_watchdog.h"
 
 namespace vigilato {
 
@@ -24,6 +27,17 @@ class FbAttachmentUser {
 
  protected:
   ~FbAttachmentUser() = default;
+};
+
+// How long the database may keep the program waiting.
+struct FbTimeouts {
+  // A call into the database that has not returned after this long is ended from another thread: the
+  // client side of the connection is closed, the call fails (DatabaseError::ConnectionLost) and the
+  // next use reconnects. Opening a connection waits as long for the server to answer.
+  std::chrono::milliseconds call = std::chrono::seconds(120);
+  // A write that waits on another transaction's lock fails with the server's message after this long
+  // (whole seconds, at least one).
+  std::chrono::seconds lock = std::chrono::seconds(30);
 };
 
 // How a new database is made.
@@ -60,6 +74,10 @@ class FbConnection {
   // The SQL dialect of the open database; statements are prepared in it.
   unsigned Dialect() const { return dialect_; }
 
+  // A call not returned after `limit` is ended (see FbTimeouts::call); used from the next call on.
+  void SetCallTimeLimit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds CallTimeLimit() const { return watchdog_.Limit(); }
+
   // Runs a statement text as it is, without parameters (e.g. DDL whose body uses ":variable").
   void ExecuteImmediate(FbTransaction& transaction, std::string_view sql);
 
@@ -70,6 +88,11 @@ class FbConnection {
   // execute, open, fetch).
   void CountCall() { call_count_.fetch_add(1, std::memory_order_relaxed); }
   std::uint64_t CallCount() const { return call_count_.load(std::memory_order_relaxed); }
+  CallWatchdog& Watchdog() { return watchdog_; }
+  // True once the watchdog has ended a call on the open attachment: every later failure on it comes
+  // from that (the client side is closed) and is told so. Cleared when the attachment goes.
+  bool CallEndedByWatchdog() const { return call_ended_by_watchdog_; }
+  void NoteCallEndedByWatchdog() { call_ended_by_watchdog_ = true; }
 
   void AddUser(FbAttachmentUser* user);
   void RemoveUser(FbAttachmentUser* user);
@@ -78,7 +101,11 @@ class FbConnection {
 
  private:
   std::vector<unsigned char> ConnectionParameters(const FbCreateOptions* create) const;
+  // Attaches to the database, or creates it when `create` is given.
+  void Attach(const FbCreateOptions* create);
   void ReadDialect();
+  // From the watchdog's thread, while a call on the attachment has not returned.
+  void CancelHungCall();
 
   std::string database_name_;
   std::string user_;
@@ -88,6 +115,9 @@ class FbConnection {
   std::atomic<std::uint64_t> call_count_{0};
   std::vector<FbAttachmentUser*> users_;
   std::vector<FbTransaction*> transactions_;
+  bool call_ended_by_watchdog_ = false;  // only the thread making the calls touches it
+  // Last: its thread is stopped before the attachment goes.
+  CallWatchdog watchdog_;
 };
 
 }  // namespace vigilato

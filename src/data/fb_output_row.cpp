@@ -42,8 +42,11 @@ std::string ScaledText(std::int64_t count, int scale) {
       count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
   std::string fraction = std::to_string(magnitude % static_cast<std::uint64_t>(divisor));
   fraction.insert(0, static_cast<std::size_t>(-scale) - fraction.size(), '0');
-  return (count < 0 ? "-" : "") + std::to_string(magnitude / static_cast<std::uint64_t>(divisor)) + "." +
-         fraction;
+  // The sign is appended rather than put before the digits with `"-" + digits`: at -O3, GCC 12 warns
+  // falsely (-Wrestrict) about the insertion at the front that this inlines.
+  std::string text = count < 0 ? "-" : "";
+  text += std::to_string(magnitude / static_cast<std::uint64_t>(divisor));
+  return text + "." + fraction;
 }
 
 std::string FloatingText(double value) {

@@ -10,6 +10,7 @@
 #include "data/fb_output_row.h"
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
+#include "data/fb_watched_call.h"
 #include "data/sql_parameters.h"
 #include "platform/cp1252.h"
 
@@ -51,10 +52,13 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
 
   void CloseCursor() override {
     if (cursor == nullptr) return;
-    FbStatus status;
-    connection.CountCall();
-    cursor->close(status.get());
-    if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) cursor->release();
+    bool failed = false;
+    {
+      FbWatchedCall call(connection);
+      cursor->close(call.status());
+      failed = call.Failed();
+    }
+    if (failed) cursor->release();
     cursor = nullptr;
     eof = true;
   }
@@ -66,9 +70,13 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     if (statement_input != nullptr) statement_input->release();
     statement_input = nullptr;
     if (statement != nullptr) {
-      FbStatus status;
-      statement->free(status.get());
-      if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) statement->release();
+      bool failed = false;
+      {
+        FbWatchedCall call(connection);
+        statement->free(call.status());
+        failed = call.Failed();
+      }
+      if (failed) statement->release();
       statement = nullptr;
     }
   }
@@ -97,11 +105,14 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     if (statement != nullptr) return;
     const std::string text = Utf8ToCp1252(positional.sql);
     Firebird::IAttachment* attachment = connection.Attachment();
+    {
+      FbWatchedCall call(connection);
+      statement = attachment->prepare(call.status(), handle, static_cast<unsigned>(text.size()), text.c_str(),
+                                      connection.Dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+      call.Check();
+    }
+    // The metadata came with the prepare: these calls stay in the client.
     FbStatus status;
-    connection.CountCall();
-    statement = attachment->prepare(status.get(), handle, static_cast<unsigned>(text.size()), text.c_str(),
-                                    connection.Dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    status.Check();
     statement_type = statement->getType(status.get());
     statement_input = statement->getInputMetadata(status.get());
     Firebird::IMessageMetadata* output = statement->getOutputMetadata(status.get());
@@ -126,10 +137,9 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   }
 
   void Fetch() {
-    FbStatus status;
-    connection.CountCall();
-    const int result = cursor->fetchNext(status.get(), row.Buffer());
-    status.Check();
+    FbWatchedCall call(connection);
+    const int result = cursor->fetchNext(call.status(), row.Buffer());
+    call.Check();
     eof = result != Firebird::IStatus::RESULT_OK;
   }
 
@@ -138,10 +148,12 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     Firebird::ITransaction* handle = transaction.Handle();
     Prepare(handle);
     BindParameters();
-    FbStatus status;
-    connection.CountCall();
-    cursor = statement->openCursor(status.get(), handle, input.Metadata(), input.Buffer(), row.Metadata(), 0);
-    status.Check();
+    {
+      FbWatchedCall call(connection);
+      cursor =
+          statement->openCursor(call.status(), handle, input.Metadata(), input.Buffer(), row.Metadata(), 0);
+      call.Check();
+    }
     Fetch();
   }
 
@@ -152,11 +164,10 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     BindParameters();
     // Only EXECUTE PROCEDURE and RETURNING give a row back through execute.
     const bool returns_row = statement_type == isc_info_sql_stmt_exec_procedure && row.FieldCount() > 0;
-    FbStatus status;
-    connection.CountCall();
-    statement->execute(status.get(), handle, input.Metadata(), input.Buffer(),
+    FbWatchedCall call(connection);
+    statement->execute(call.status(), handle, input.Metadata(), input.Buffer(),
                        returns_row ? row.Metadata() : nullptr, returns_row ? row.Buffer() : nullptr);
-    status.Check();
+    call.Check();
   }
 
   // The field's index, or no value when the query stands on no row (after the last one, or on an

@@ -1,12 +1,33 @@
 #include "data/fb_transaction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "data/fb_connection.h"
 #include "data/fb_status.h"
+#include "data/fb_watched_call.h"
 
 namespace vigilato {
+namespace {
+
+// The server's defaults spelled out (snapshot, read-write, wait) with a lock time-out. Firebird has
+// read isc_tpb_lock_timeout since 2.0: the tag, a length byte and a little-endian integer.
+std::vector<unsigned char> ParametersWithLockTimeout(std::chrono::seconds timeout) {
+  const auto seconds = static_cast<std::uint32_t>(timeout.count() < 1 ? 1 : timeout.count());
+  return {isc_tpb_version3,
+          isc_tpb_concurrency,
+          isc_tpb_write,
+          isc_tpb_wait,
+          isc_tpb_lock_timeout,
+          4,
+          static_cast<unsigned char>(seconds & 0xFF),
+          static_cast<unsigned char>((seconds >> 8) & 0xFF),
+          static_cast<unsigned char>((seconds >> 16) & 0xFF),
+          static_cast<unsigned char>((seconds >> 24) & 0xFF)};
+}
+
+}  // namespace
 
 FbTransaction::FbTransaction(FbConnection& connection) : connection_(connection) {
   connection_.AddTransaction(this);
@@ -21,23 +42,26 @@ FbTransaction::~FbTransaction() {
   connection_.RemoveTransaction(this);
 }
 
+void FbTransaction::SetLockTimeout(std::optional<std::chrono::seconds> timeout) {
+  parameters_ = timeout ? ParametersWithLockTimeout(*timeout) : std::vector<unsigned char>{};
+}
+
 void FbTransaction::Start() {
   if (Active()) return;
   Firebird::IAttachment* attachment = connection_.Attachment();
-  FbStatus status;
-  connection_.CountCall();
+  FbWatchedCall call(connection_);
   // An empty parameter block takes the server's defaults: concurrency (snapshot), wait, read-write.
-  handle_ = attachment->startTransaction(status.get(), 0, nullptr);
-  status.Check();
+  handle_ = attachment->startTransaction(call.status(), static_cast<unsigned>(parameters_.size()),
+                                         parameters_.empty() ? nullptr : parameters_.data());
+  call.Check();
 }
 
 void FbTransaction::Commit() {
   if (!Active()) return;
   for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
-  FbStatus status;
-  connection_.CountCall();
-  handle_->commit(status.get());
-  status.Check();  // on failure the handle stays: the transaction is still active
+  FbWatchedCall call(connection_);
+  handle_->commit(call.status());
+  call.Check();  // on failure the handle stays: the transaction is still active
   handle_ = nullptr;
 }
 
@@ -49,10 +73,13 @@ Firebird::ITransaction* FbTransaction::Handle() {
 void FbTransaction::Rollback() {
   if (!Active()) return;
   for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
-  FbStatus status;
-  connection_.CountCall();
-  handle_->rollback(status.get());
-  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) handle_->release();
+  bool failed = false;
+  {
+    FbWatchedCall call(connection_);
+    handle_->rollback(call.status());
+    failed = call.Failed();
+  }
+  if (failed) handle_->release();
   handle_ = nullptr;
 }
 

@@ -1,9 +1,12 @@
-// A transaction on an FbConnection, started on demand with the server's defaults (snapshot, wait,
-// read-write). Committing closes the cursors open in it first.
+// A transaction on an FbConnection, started on demand: snapshot, read-write, waiting on locks (for
+// ever, the server's default, or up to a lock time-out). Committing closes the cursors open in it
+// first.
 #pragma once
 
 #include <firebird/Interface.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace vigilato {
@@ -28,6 +31,11 @@ class FbTransaction {
 
   FbConnection& Connection() { return connection_; }
 
+  // A statement that waits on another transaction's lock fails with the server's message (for an
+  // update: "deadlock", "update conflicts with concurrent update") after `timeout`; none: it waits
+  // until the other ends. Used from the next start on.
+  void SetLockTimeout(std::optional<std::chrono::seconds> timeout);
+
   // Starts the transaction when it is not active, opening the connection when it is closed.
   void Start();
   // Commits when active; does nothing otherwise. A failed commit leaves the transaction active.
@@ -50,6 +58,7 @@ class FbTransaction {
  private:
   FbConnection& connection_;
   Firebird::ITransaction* handle_ = nullptr;
+  std::vector<unsigned char> parameters_;  // empty: the server's defaults
   std::vector<FbTransactionUser*> users_;
 };
 

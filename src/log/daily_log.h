@@ -15,7 +15,8 @@ inline constexpr std::string_view kClientLogStem = "_AppAbastix";
 std::filesystem::path DailyLogPath(std::string_view stem, std::chrono::system_clock::time_point when);
 
 // Appends "hh:nn:ss <text>" CR LF to the stem's file of today; swallows every error. The date of the
-// file name and the time of the line are read separately, as the program always did.
+// file name and the time of the line are two readings of the clock, so a line written at midnight may
+// carry the new day's time in the old day's file.
 void AppendDailyLogLine(std::string_view stem, std::string_view text);
 
 // The same with the two readings given, for tests of the calendar edges.

@@ -98,7 +98,7 @@ class TThreadMonitoraPreco {
   void SetTokenIntegracaoAbastix(std::string token);
   std::string codigoEmpresaAbastix() const;
   void SetcodigoEmpresaAbastix(std::string code);
-  // Values without a property in the original class, readable for diagnostics and tests.
+  // Values the two steps read that have no property of their own, readable for diagnostics and tests.
   std::int32_t CodConsumidorPadrao() const;
   std::int32_t CodFormaPagtoPadrao() const;
   std::string Orv() const;

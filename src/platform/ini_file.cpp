@@ -157,6 +157,31 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
   }
 }
 
+// Replaces the key's line in the section, or appends it at the end of the section, appending the
+// section at the end when it is missing.
+void SetKeyLine(std::vector<std::string>& lines, const std::string& section_bytes, std::string_view key,
+                std::string_view value) {
+  const std::string key_bytes = Utf8ToCp1252(SingleLine(key));
+  const std::string new_line = key_bytes + "=" + Utf8ToCp1252(SingleLine(value));
+  const auto span = FindSection(lines, section_bytes);
+  if (!span) {
+    lines.push_back("[" + section_bytes + "]");
+    lines.push_back(new_line);
+    return;
+  }
+  std::size_t insert_at = span->header + 1;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    const IniLine line = ParseLine(lines[i]);
+    if (line.kind != IniLine::Kind::kKey) continue;
+    if (SameName(line.name, key_bytes)) {
+      lines[i] = new_line;
+      return;
+    }
+    insert_at = i + 1;
+  }
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), new_line);
+}
+
 }  // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -199,35 +224,18 @@ std::vector<std::string> IniFile::SectionNames() const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  // A file that exists but cannot be read must not be replaced by one holding only this key.
+  WriteStrings(section, {{std::string(key), std::string(value)}});
+}
+
+void IniFile::WriteStrings(std::string_view section, const std::vector<KeyValue>& keys) {
+  // A file that exists but cannot be read must not be replaced by one holding only these keys.
   const auto bytes = ReadFileBytes(path_);
   std::error_code ignored;
   if (!bytes && std::filesystem::exists(path_, ignored))
     throw IniWriteError("Unable to write to " + path_.string());
   std::vector<std::string> lines = bytes ? SplitLines(*bytes) : std::vector<std::string>{};
   const std::string section_bytes = Utf8ToCp1252(SingleLine(section));
-  const std::string key_bytes = Utf8ToCp1252(SingleLine(key));
-  const std::string new_line = key_bytes + "=" + Utf8ToCp1252(SingleLine(value));
-
-  const auto span = FindSection(lines, section_bytes);
-  if (!span) {
-    lines.push_back("[" + section_bytes + "]");
-    lines.push_back(new_line);
-    WriteFileAtomically(path_, lines);
-    return;
-  }
-  std::size_t insert_at = span->header + 1;
-  for (std::size_t i = span->header + 1; i < span->end; ++i) {
-    const IniLine line = ParseLine(lines[i]);
-    if (line.kind != IniLine::Kind::kKey) continue;
-    if (SameName(line.name, key_bytes)) {
-      lines[i] = new_line;
-      WriteFileAtomically(path_, lines);
-      return;
-    }
-    insert_at = i + 1;
-  }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), new_line);
+  for (const auto& [key, value] : keys) SetKeyLine(lines, section_bytes, key, value);
   WriteFileAtomically(path_, lines);
 }
 

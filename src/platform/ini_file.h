@@ -1,7 +1,8 @@
-// Private-profile INI files, with the semantics of the Windows functions the program was made for:
-// every call reads the file anew; section and key names match without regard to case; the first of
-// duplicate sections or keys wins; a value is one line. Files are Windows-1252 with CR LF line ends;
-// the strings passed in and out are UTF-8.
+// Private-profile INI files, with the semantics of the Windows private-profile functions on every
+// system, so a file reads and writes the same on Linux and on Windows: every call reads the file anew;
+// section and key names match without regard to case; the first of duplicate sections or keys wins; a
+// value is one line. Files are Windows-1252 with CR LF line ends; the strings passed in and out are
+// UTF-8.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +39,14 @@ class IniFile {
   // end of the file when missing; every other line stays. Line breaks in `value` become blanks, so a
   // value can never turn into other keys or sections. Throws IniWriteError "Unable to write to <path>".
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Writes several keys of one section, each as WriteString would, in one replacement of the file: a
+  // failure leaves the file as it was, never some keys new and others old.
+  struct KeyValue {
+    std::string key;
+    std::string value;
+  };
+  void WriteStrings(std::string_view section, const std::vector<KeyValue>& keys);
 
  private:
   std::filesystem::path path_;

@@ -46,7 +46,7 @@ bool TAbastix::EnviarRequestListaValidarCodigo() {
     CarregaListaValidarCodigoResponse(reply);
   } catch (const std::exception& error) {
     pLastResponse = error.what();
-    throw AbastixError(MaskToken(error.what(), ptokenIntegracao));
+    throw AbastixError(MaskTokenMembers(error.what()));
   }
   return true;
 }
@@ -73,7 +73,7 @@ std::string TAbastix::EnviarRequest(std::string_view path, std::string body) {
     pLastResponse = error.what();
     large_reply_seen_ = large_reply_seen_ || pLastResponse.size() >= kLargeReplyBytes;
     // The message goes on to the monitor log; a reply body quoted in it may echo the token.
-    throw AbastixError(MaskToken(error.what(), ptokenIntegracao));
+    throw AbastixError(MaskTokenMembers(error.what()));
   }
   pLastResponse = reply;
   large_reply_seen_ = large_reply_seen_ || reply.size() >= kLargeReplyBytes;
@@ -82,7 +82,7 @@ std::string TAbastix::EnviarRequest(std::string_view path, std::string body) {
 }
 
 void TAbastix::GravaLogApp(std::string_view text) const {
-  AppendDailyLogLine(kClientLogStem, MaskToken(text, ptokenIntegracao));
+  AppendDailyLogLine(kClientLogStem, MaskTokenMembers(text));
 }
 
 std::string TAbastix::MontaJsonListaProduto() const {

@@ -1,4 +1,4 @@
-// Keeps the station's integration token out of the client log: whoever reads the program's folder could
+// Keeps the station's integration token out of the logs: whoever reads the program's folder could
 // otherwise publish prices as this station.
 #pragma once
 
@@ -11,8 +11,11 @@ namespace vigilato {
 // for a token of four characters or fewer, which would otherwise be shown whole.
 std::string MaskedToken(std::string_view token);
 
-// `text` with every occurrence of the token, as written or as escaped inside a JSON string, replaced by
-// MaskedToken. An empty token leaves the text as it is.
-std::string MaskToken(std::string_view text, std::string_view token);
+// `text` with the value of every "tokenIntegracao" member masked, where the requests and the service's
+// replies (quoted in error messages) carry the token: in JSON, and in JSON quoted inside a JSON string
+// (\"tokenIntegracao\":\"...\"). Nothing else changes, so a short token such as "1001" leaves barcodes,
+// prices and company codes that hold the same digits alone. A value whose last characters are escapes
+// is masked as "****" alone.
+std::string MaskTokenMembers(std::string_view text);
 
 }  // namespace vigilato

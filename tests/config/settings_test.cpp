@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "platform/ini_file.h"
 #include "support/temp_folder.h"
@@ -118,6 +126,90 @@ TEST_F(SettingsTest, UnwritableFileRaisesAndKeepsTheValuesInMemory) {
     EXPECT_EQ(std::string(error.what()), "Unable to write to " + file_.string());
   }
   EXPECT_EQ(settings.AliasOrv(), "NOVO");
+}
+
+#ifndef _WIN32
+// The file system takes no file larger than `bytes` for the scope (as a nearly full disk would refuse
+// the rest): a write past it fails with EFBIG rather than ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    applied_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Applied() const { return applied_; }
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int) = SIG_DFL;
+  bool applied_ = false;
+};
+#endif
+
+// The four keys go to the file in one replacement: whatever stops the write, the file keeps the old four
+// and every other line, and the error says which file.
+TEST_F(SettingsTest, AFailedSaveLeavesTheOldFourAndEveryOtherLine) {
+  const std::string old_content =
+      "; Vigilato\r\n[Geral]\r\nAlias=ANTIGO\r\nHostClone=CAIXA-ANTIGO\r\nTipoEnvio=Item\r\n"
+      "SubGrupo=Bebidas\r\nExtra=mantida\r\n[Outra]\r\nChave=valor\r\n";
+  // A long subgroup list comes last: writing the keys one by one would have replaced the first three
+  // before the file grew past what the disk takes.
+  const SettingsValues new_values{"NOVO", "CAIXA-NOVO", "Combustivel e Item", std::string(4000, 'S')};
+  struct Case {
+    const char* what;
+    std::function<bool()> break_the_disk;  // false: not possible here (the reason is the case's name)
+    std::function<void()> mend_the_disk;
+  };
+#ifndef _WIN32
+  std::unique_ptr<FileSizeLimit> limit;
+#endif
+  const std::filesystem::path temporary = folder_ / "Vigilato.ini.tmp";
+  const Case cases[] = {
+#ifndef _WIN32
+      {"the disk takes no file as large as the new one",
+       [&] {
+         limit = std::make_unique<FileSizeLimit>(1024);
+         return limit->Applied();
+       },
+       [&] { limit.reset(); }},
+#endif
+      {"the file beside it that replaces it cannot be made",
+       [&] {
+         std::filesystem::create_directories(temporary / "ocupado");
+         return true;
+       },
+       [&] { std::filesystem::remove_all(temporary); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(file_, old_content);
+    TSettings settings = Open();
+    settings.SetValues(new_values);
+    ASSERT_TRUE(c.break_the_disk());
+    try {
+      settings.SaveParams();
+      ADD_FAILURE() << "no error";
+    } catch (const IniWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + file_.string());
+    }
+    c.mend_the_disk();
+    EXPECT_EQ(ReadFileBytes(file_), old_content);
+    EXPECT_EQ(settings.Values(), new_values) << "the new values stay in memory";
+    settings.SaveParams();
+    settings.LoadParams();
+    EXPECT_EQ(settings.Values(), new_values) << "a later save writes them all";
+    EXPECT_EQ(IniFile(file_).ReadString("Outra", "Chave"), "valor");
+    EXPECT_EQ(IniFile(file_).ReadString("Geral", "Extra"), "mantida");
+  }
 }
 
 TEST_F(SettingsTest, LoadParamsReplacesEveryValueAndNeverWrites) {

@@ -1,8 +1,11 @@
 // Recovering the database module after a failed step: a connection the server has ended is seen as
 // closed and reopens; a writing transaction that met a write conflict is rolled back, so the next write
-// runs in a fresh snapshot instead of meeting the same conflict for good.
+// runs in a fresh snapshot instead of meeting the same conflict for good; a write that waits on another
+// program's lock gives up after the lock time-out instead of waiting for ever.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,16 @@ void UpdatePrice(TDM& dm, const std::string& cod_barra, double price) {
   dm.IniciaTransacaoAlteracao();
   update->ExecSQL();
   dm.ConfirmaTransacao();
+}
+
+// The same change left in an open writing transaction, as another program holding its lock.
+void UpdatePriceUncommitted(TDM& dm, const std::string& cod_barra, double price) {
+  const std::unique_ptr<FbQuery> update = dm.NewQueryAlteracao();
+  update->SetSql("update tab_item set val_preco_a = :preco where cod_barra = :cod_barra");
+  update->SetMoney("preco", Money::FromDouble(price));
+  update->SetText("cod_barra", cod_barra);
+  dm.IniciaTransacaoAlteracao();
+  update->ExecSQL();
 }
 
 TEST(ConnectionRecovery, AnAttachmentEndedByTheServerIsClosedAndReopens) {
@@ -77,6 +90,49 @@ TEST(ConnectionRecovery, AWriteConflictIsRolledBackSoTheNextWriteSucceeds) {
   EXPECT_FALSE(dm.RecuperaAposFalha(false)) << "the connection itself is fine";
   EXPECT_FALSE(dm.TransAlteracaoActive());
   EXPECT_NO_THROW(UpdatePrice(dm, cod_barra, 2.5));
+  EXPECT_EQ(db.QueryInt("select cast(val_preco_a * 100 as integer) from tab_item where cod_barra = '" +
+                        cod_barra + "'"),
+            250);
+}
+
+TEST(ConnectionRecovery, AWriteWaitingOnAnotherProgramsLockGivesUpAfterTheLockTimeout) {
+  using namespace std::chrono_literals;
+  constexpr auto kDeadline = 60s;  // far beyond the time-out of 1 s; against hanging, not for speed
+  SeededDatabase db;
+  const std::string cod_barra = db.QueryText(kBarcodeSql);
+  TDM dm(db.AliasFile());
+  dm.ConectaBD(db.Alias());
+  FbTimeouts timeouts;
+  timeouts.lock = 1s;
+  dm.SetTimeouts(timeouts);
+  EXPECT_EQ(dm.Timeouts().lock, 1s);
+
+  // Another program changes the row and keeps its transaction open.
+  TDM other(db.AliasFile());
+  other.ConectaBD(db.Alias());
+  UpdatePriceUncommitted(other, cod_barra, 1.25);
+
+  std::future<void> write = std::async(std::launch::async, [&] { UpdatePrice(dm, cod_barra, 2.5); });
+  if (write.wait_for(kDeadline) != std::future_status::ready) {
+    other.ConfirmaTransacao();  // lets the waiting write go on, so the test ends
+    write.wait();
+    FAIL() << "the write still waited on the lock after " << kDeadline.count() << " s";
+  }
+  try {
+    write.get();
+    FAIL() << "the write went through another program's lock";
+  } catch (const DatabaseError& error) {
+    // The server's message for a lock it waited on in vain.
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("deadlock", 0), 0u) << message;
+    EXPECT_NE(message.find("update conflicts with concurrent update"), std::string::npos) << message;
+    EXPECT_FALSE(error.ConnectionLost());
+  }
+  EXPECT_FALSE(dm.RecuperaAposFalha(false));
+  EXPECT_FALSE(dm.TransAlteracaoActive());
+
+  other.ConfirmaTransacao();
+  EXPECT_NO_THROW(UpdatePrice(dm, cod_barra, 2.5)) << "once the other program committed";
   EXPECT_EQ(db.QueryInt("select cast(val_preco_a * 100 as integer) from tab_item where cod_barra = '" +
                         cod_barra + "'"),
             250);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +40,15 @@ bool IsTimeOfDay(const std::string& text) {
   };
   return text.size() == 8 && text[2] == ':' && text[5] == ':' && two_digits(0, '2') &&
          (text[0] < '2' || text[1] <= '3') && two_digits(3, '5') && two_digits(6, '5');
+}
+
+// Every path under `folder`, with the size of each file.
+std::map<std::string, std::uintmax_t> Entries(const std::filesystem::path& folder) {
+  std::map<std::string, std::uintmax_t> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    entries[entry.path().generic_string()] = entry.is_regular_file() ? entry.file_size() : 0;
+  }
+  return entries;
 }
 
 class DailyLogTest : public ::testing::Test {
@@ -106,19 +117,39 @@ TEST_F(DailyLogTest, GravaLogWritesTodaysMonitorLog) {
   EXPECT_EQ(content.substr(8), text);
 }
 
-TEST_F(DailyLogTest, NeverFailsWhenTheFolderCannotBeMade) {
-  WriteFileBytes("LOG", "a file where the folder should be");
-  EXPECT_NO_THROW(
-      AppendDailyLogLine(kMonitorLogStem, "perdida", LocalTime(2026, 11, 23), LocalTime(2026, 11, 23)));
-  EXPECT_NO_THROW(GravaLog("perdida"));
-  EXPECT_EQ(ReadFileBytes("LOG"), "a file where the folder should be");
-}
+// What stands in a log file's way costs the line and nothing else: the call returns (an exception would
+// fail the test), the obstacle is left as it was, nothing is written anywhere else, and once the way is
+// clear the next line goes to the file alone (the lost one is not kept for later).
+TEST_F(DailyLogTest, AnObstacleCostsTheLineAndNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void()> put_obstacle;
+    std::function<bool()> obstacle_untouched;
+    std::function<void()> clear_the_way;
+  };
+  const Case cases[] = {
+      {"a file where the LOG folder should be",
+       [] { WriteFileBytes("LOG", "a file where the folder should be"); },
+       [] { return ReadFileBytes("LOG") == "a file where the folder should be"; },
+       [] { std::filesystem::remove("LOG"); }},
+      {"a folder where the day's file should be",
+       [] { std::filesystem::create_directories("LOG/_Vigilato2311.log/dentro"); },
+       [] { return std::filesystem::is_directory("LOG/_Vigilato2311.log/dentro"); },
+       [] { std::filesystem::remove_all("LOG/_Vigilato2311.log"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("LOG");
+    c.put_obstacle();
+    const auto before = Entries(".");
+    AppendDailyLogLine(kMonitorLogStem, "perdida", LocalTime(2026, 11, 23), LocalTime(2026, 11, 23, 8));
+    EXPECT_TRUE(c.obstacle_untouched());
+    EXPECT_EQ(Entries("."), before) << "the line went somewhere else";
 
-TEST_F(DailyLogTest, NeverFailsWhenTheFileCannotBeOpened) {
-  std::filesystem::create_directories("LOG/_Vigilato2311.log");  // a folder in the file's place
-  EXPECT_NO_THROW(
-      AppendDailyLogLine(kMonitorLogStem, "perdida", LocalTime(2026, 11, 23), LocalTime(2026, 11, 23)));
-  EXPECT_TRUE(std::filesystem::is_directory("LOG/_Vigilato2311.log"));
+    c.clear_the_way();
+    AppendDailyLogLine(kMonitorLogStem, "seguinte", LocalTime(2026, 11, 23), LocalTime(2026, 11, 23, 9));
+    EXPECT_EQ(ReadFileBytes("LOG/_Vigilato2311.log"), "09:00:00 seguinte\r\n");
+  }
 }
 
 TEST_F(DailyLogTest, TwoThreadsWritingTheSameFileKeepWholeLines) {

@@ -1,17 +1,21 @@
 // The worker against the station database on a Firebird server, with the faults a station's server
 // brings: an administrator ends the program's attachment, another program holds a lock the worker's
-// write waits on. The worker recovers with no restart, logs one line per failing step per cycle and
-// waits between failing cycles, and afterwards the service has every current price with nothing pending.
+// write waits on, the server stops answering. The worker recovers with no restart, logs one line per
+// failing step per cycle and waits between failing cycles, and afterwards the service has every current
+// price with nothing pending.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cycle_tally.h"
+#include "data/fb_watched_call.h"
 #include "monitor/thread_monitora_preco.h"
 #include "server_station.h"
 #include "worker_station.h"
@@ -25,6 +29,12 @@ using testing::Eventually;
 using testing::ServerStation;
 
 constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
+// Time limits of a few seconds, so the faults they end show within a test.
+constexpr auto kShortCallTimeLimit = 2s;
+constexpr auto kShortLockTimeout = 2s;
+// How long a test waits for such a limit to act: a deadline against hanging (should the limit stop
+// working), far beyond what it needs.
+constexpr auto kLimitDeadline = 60s;
 
 void Start(TThreadMonitoraPreco& worker) {
   worker.DMConectar();
@@ -42,6 +52,13 @@ void ExpectOneLogLinePerFailingStep(const ServerStation& station, const CycleTal
         << line;
   }
   EXPECT_TRUE(tally.EveryFailingCycleWaited());
+}
+
+bool LogHasEntryStartingWith(const ServerStation& station, const std::string& start) {
+  for (const std::string& entry : testing::MonitorLogEntries(station.Folder())) {
+    if (entry.rfind(start, 0) == 0) return true;
+  }
+  return false;
 }
 
 std::string ShopItem(ServerStation& station) {
@@ -156,6 +173,152 @@ TEST(DatabaseFaults, TheServerStoppedInTheMiddleOfAPassAndStartedAgainIsReconnec
     ASSERT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price)
         << cod_barra;
   }
+  worker.Stop();
+  ExpectOneLogLinePerFailingStep(station, tally);
+}
+
+// A server that takes a request and never answers (here: stopped in its tracks) would hold a call for
+// ever. The call ends after the call time limit with the program's message, the connection counts as
+// lost, opening it again while the server is still silent is given up as well, and once the server
+// answers the connection opens and works.
+TEST(DatabaseFaults, ACallTheServerNeverAnswersEndsAfterTheTimeLimitAndTheConnectionOpensAgain) {
+  ServerStation station(12, ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  const std::unique_ptr<TDM> dm = station.NewConnection();
+  FbTimeouts timeouts;
+  timeouts.call = kShortCallTimeLimit;
+  dm->SetTimeouts(timeouts);
+  const std::string product = dm->ObtemValorParametroSistema(5);
+
+  ASSERT_TRUE(station.FreezeServer());
+  // Each call runs apart; one still waiting at the deadline is reported, and let go by the thaw.
+  const auto ends_in_time = [&](std::future<void>& call, const char* what) {
+    if (call.wait_for(kLimitDeadline) == std::future_status::ready) return true;
+    station.ThawServer();
+    call.wait();
+    ADD_FAILURE() << what << " still waited " << kLimitDeadline.count() << " s on the silent server";
+    return false;
+  };
+  std::future<void> read = std::async(std::launch::async, [&] { dm->ObtemValorParametroSistema(5); });
+  ASSERT_TRUE(ends_in_time(read, "a read"));
+  try {
+    read.get();
+    FAIL() << "the silent server's read succeeded";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(std::string(error.what()), CallTimedOutMessage(kShortCallTimeLimit));
+    EXPECT_EQ(std::string(error.what()),
+              "O Banco de Dados não respondeu em 2 segundos: a operação foi cancelada e a conexão será "
+              "refeita.");
+    EXPECT_TRUE(error.ConnectionLost());
+  }
+  EXPECT_TRUE(dm->RecuperaAposFalha(true));
+  EXPECT_FALSE(dm->Connected());
+
+  std::future<void> reopen = std::async(std::launch::async, [&] { dm->ConectaBD(ServerStation::kAlias); });
+  ASSERT_TRUE(ends_in_time(reopen, "opening the connection"));
+  try {
+    reopen.get();
+    FAIL() << "the connection opened on the silent server";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(std::string(error.what()), CallTimedOutMessage(kShortCallTimeLimit));
+  }
+  EXPECT_FALSE(dm->Connected());
+
+  ASSERT_TRUE(station.ThawServer());
+  dm->ConectaBD(ServerStation::kAlias);
+  EXPECT_EQ(dm->ObtemValorParametroSistema(5), product);
+}
+
+// The watchdog is not in the way of a working connection: calls that return in time, however many,
+// are never ended, also when the limit passes many times over while the connection idles between them.
+TEST(DatabaseFaults, CallsThatReturnInTimeAreNeverEnded) {
+  ServerStation station(12, ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  const std::unique_ptr<TDM> dm = station.NewConnection();
+  FbTimeouts timeouts;
+  timeouts.call = 1s;
+  dm->SetTimeouts(timeouts);
+  const std::string product = dm->ObtemValorParametroSistema(5);
+  for (int round = 0; round < 3; ++round) {
+    for (int call = 0; call < 200; ++call) ASSERT_EQ(dm->ObtemValorParametroSistema(5), product);
+    std::this_thread::sleep_for(2 * timeouts.call);  // idle past the limit
+  }
+  EXPECT_TRUE(dm->Connected());
+  EXPECT_EQ(dm->ObtemValorParametroSistema(5), product);
+}
+
+// The running worker against a server that stops answering: the step in progress ends after the call
+// time limit with the program's message, the following ones fail while the server stays silent, and
+// once it answers again the worker reconnects by itself and the change made meanwhile goes out.
+TEST(DatabaseFaults, TheWorkerOutlastsAServerThatStopsAnswering) {
+  ServerStation station(40, ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  FbTimeouts timeouts;
+  timeouts.call = kShortCallTimeLimit;
+  station.Dm().SetTimeouts(timeouts);
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  Start(worker);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
+
+  const int failures_before = tally.FailingSteps();
+  ASSERT_TRUE(station.FreezeServer());
+  const std::string timed_out = CallTimedOutMessage(kShortCallTimeLimit);
+  const bool ended = Eventually(
+      [&] {
+        return LogHasEntryStartingWith(station, "Erro MonitorarPrecos: " + timed_out) ||
+               LogHasEntryStartingWith(station, "Erro EnviaAtualizacoes: " + timed_out);
+      },
+      kLimitDeadline);
+  const bool reconnect_given_up =
+      ended && Eventually([&] { return tally.FailingSteps() >= failures_before + 2; }, kLimitDeadline);
+  ASSERT_TRUE(station.ThawServer());
+  ASSERT_TRUE(ended) << "no step ended by the call time limit";
+  ASSERT_TRUE(reconnect_given_up) << "reconnecting to the silent server was not given up";
+
+  const std::string cod_barra = ShopItem(station);
+  const Money price = Money::FromCount(66660);
+  station.SetPrice(cod_barra, price);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the change never went out";
+  EXPECT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price);
+  worker.Stop();
+  ExpectOneLogLinePerFailingStep(station, tally);
+}
+
+// A write waiting on a lock another program holds and does not let go fails after the lock time-out
+// with the server's message, and is made in a later cycle once the other program commits.
+TEST(DatabaseFaults, AWriteHeldUpByAnotherProgramsLockFailsAfterTheLockTimeoutAndIsMadeLater) {
+  ServerStation station(40, ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
+  FbTimeouts timeouts;
+  timeouts.lock = kShortLockTimeout;
+  station.Dm().SetTimeouts(timeouts);
+  CycleTally tally;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  tally.Attach(worker);
+  Start(worker);
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
+
+  // Another program changes the item's monitoring row and keeps its transaction open.
+  const std::string cod_barra = ShopItem(station);
+  std::unique_ptr<TDM> other = station.NewConnection();
+  {
+    const std::unique_ptr<FbQuery> lock = other->NewQueryAlteracao();
+    lock->SetSql("update tab_monitoramento_preco set dta_alteracao = current_timestamp where cod_barra = :c");
+    lock->SetText("c", cod_barra);
+    other->IniciaTransacaoAlteracao();
+    lock->ExecSQL();
+  }
+  const Money price = Money::FromCount(77880);
+  station.SetPrice(cod_barra, price);
+  const bool timed_out = Eventually(
+      [&] { return LogHasEntryStartingWith(station, "Erro MonitorarPrecos: deadlock"); }, kLimitDeadline);
+  other->ConfirmaTransacao();  // also lets a worker waiting for ever go on, so the test ends
+  ASSERT_TRUE(timed_out) << "the write never gave up waiting on the lock";
+
+  ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the change never went out";
+  EXPECT_EQ(Money::FromDouble(station.Simulator().Record().Latest(cod_barra)->product.valor), price);
   worker.Stop();
   ExpectOneLogLinePerFailingStep(station, tally);
 }

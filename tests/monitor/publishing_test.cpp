@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "monitor/thread_monitora_preco.h"
+#include "support/loopback_http_server.h"
+#include "vigilato/build_config.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -125,8 +127,8 @@ TEST(EnviaAtualizacoes, AFailedRequestMarksNothing) {
   object.object_body = true;
   const Case cases[] = {
       {"status 500", status_500, "Falha de comunicação com o Serviço! "},
-      {"broken body", broken, ""},
-      {"object instead of a list", object, ""},
+      {"broken body", broken, "Resposta do Serviço não é um JSON válido: "},
+      {"object instead of a list", object, "Resposta do Serviço não é uma lista JSON"},
   };
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   for (const Case& c : cases) {
@@ -231,19 +233,29 @@ TEST(EnviaAtualizacoes, ARefusedMarkKeepsTheMarksBeforeItAndLeavesTheRestPending
   for (const std::string& cod_barra : marked_first) EXPECT_EQ(times_sent[cod_barra], 1) << cod_barra;
 }
 
-// The three host parameters that say where the request goes are this host's own: another host's rows
-// beside them change nothing, and one without a row reads as empty text.
+// The three host parameters that say where the request goes are this host's own. This host has none
+// of them, so the request goes to the service's production host (reached here on loopback); another
+// host has all three, pointing at an address where nothing listens. Read without the host, they would
+// send the request there, whichever host's rows the database gives first.
 TEST(EnviaAtualizacoes, ReadsThisHostsParametersOnly) {
   WorkerStation station(SmallStation());
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
   station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(54900));
-  for (const int code : {20007, 20008, 20011}) {
+  station.Exec("delete from tab_parametro_host where cod_parametro in (20007, 20008, 20011)");
+  const std::map<int, std::string> other_host = {
+      {20007, "H"},
+      {20008, "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort())},
+      {20011, "Outros"}};
+  for (const auto& [code, value] : other_host) {
     station.Exec("insert into tab_parametro_host (cod_parametro, nom_host, val_parametro) values (" +
-                 std::to_string(code) + ", 'OUTRO', 'http://127.0.0.1:9')");
+                 std::to_string(code) + ", 'OUTRO', '" + value + "')");
   }
-  station.Exec("delete from tab_parametro_host where cod_parametro = 20007");  // no "H": production
 
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  const std::string production = build_config::kAbastixProductionUrl;
+  const std::string production_host = production.substr(production.find("://") + 3);
+  worker.SetHttpTransferSettings(HttpTransferSettings{
+      5, {production_host + ":80:127.0.0.1:" + std::to_string(station.Simulator().Port())}});
   worker.EnviaAtualizacoes();
   EXPECT_EQ(station.Simulator().Record().RequestCount(kProductListPath), 1);
   EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "S");

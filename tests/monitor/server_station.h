@@ -56,7 +56,10 @@ class ServerStation {
     direct_ = NewConnection();
   }
 
-  ~ServerStation() { simulator_.Stop(); }
+  ~ServerStation() {
+    if (own_server_) own_server_->Thaw();  // the attachments close before the server goes
+    simulator_.Stop();
+  }
 
   bool Available() const { return available_; }
   const std::string& Reason() const { return reason_; }
@@ -72,6 +75,12 @@ class ServerStation {
     direct_ = NewConnection();
     return true;
   }
+
+  // Only for a station with a server of its own: the server stops answering (it holds its connections
+  // and takes new ones, and says nothing), and goes on. The test's own attachment must stay unused
+  // while the server is frozen.
+  bool FreezeServer() { return own_server_->Freeze(); }
+  bool ThawServer() { return own_server_->Thaw(); }
 
   TDM& Dm() { return *dm_; }
   TSettings& Settings() { return *settings_; }

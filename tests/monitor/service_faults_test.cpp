@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,43 @@ using testing::WorkerStation;
 constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 constexpr int kShortTimeoutSeconds = 1;
 constexpr int kLongerThanAnyTest = 600'000;  // ms: a reply that never comes while the test runs
+// How long a step may take against a failing service whose time-out is kShortTimeoutSeconds: a
+// deadline against hanging (should the time-out stop working), far beyond what the step needs.
+constexpr auto kStepDeadline = 60s;
+
+// Runs one publishing step apart and waits for it up to kStepDeadline. A step still running then is
+// reported by name and ended by stopping the simulator (its held replies go with it); false then, and
+// the simulator is gone for the rest of the test.
+bool StepEndsInTime(TThreadMonitoraPreco& worker, WorkerStation& station, bool& raised) {
+  auto step = std::async(std::launch::async, [&] { worker.EnviaAtualizacoes(); });
+  if (step.wait_for(kStepDeadline) != std::future_status::ready) {
+    station.Simulator().Stop();
+    step.wait();
+    ADD_FAILURE() << "the publishing step still waited on the service " << kStepDeadline.count()
+                  << " s after a time-out of " << kShortTimeoutSeconds << " s";
+    return false;
+  }
+  try {
+    step.get();
+    raised = false;
+  } catch (const std::exception&) {
+    raised = true;
+  }
+  return true;
+}
+
+// Stops the simulator before the worker is joined, so a step held by a reply that never comes (should
+// the time-out stop working) cannot hold the test's end as well.
+class StopServiceBeforeWorker {
+ public:
+  explicit StopServiceBeforeWorker(WorkerStation& station) : station_(station) {}
+  ~StopServiceBeforeWorker() { station_.Simulator().Stop(); }
+  StopServiceBeforeWorker(const StopServiceBeforeWorker&) = delete;
+  StopServiceBeforeWorker& operator=(const StopServiceBeforeWorker&) = delete;
+
+ private:
+  WorkerStation& station_;
+};
 
 struct ServiceFault {
   const char* name;
@@ -92,10 +130,12 @@ TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
     station.Simulator().SetFaults(fault.faults);
     SetServiceDown(station, fault.service_down);
 
+    bool raised = false;
+    ASSERT_TRUE(StepEndsInTime(worker, station, raised));
     if (fault.publishes) {
-      EXPECT_NO_THROW(worker.EnviaAtualizacoes());
+      EXPECT_FALSE(raised);
     } else {
-      EXPECT_ANY_THROW(worker.EnviaAtualizacoes());
+      EXPECT_TRUE(raised);
       for (const std::string& cod_barra : shop) {
         EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "N") << cod_barra;
         EXPECT_FALSE(station.Simulator().Record().Latest(cod_barra).has_value()) << cod_barra;
@@ -115,6 +155,7 @@ TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce
   WorkerStation station(SmallStation());
   CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  const StopServiceBeforeWorker stop_service_first(station);
   tally.Attach(worker);
   worker.SetHttpTransferSettings(HttpTransferSettings{kShortTimeoutSeconds, {}});
   worker.DMConectar();
@@ -133,7 +174,8 @@ TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce
     SetServiceDown(station, fault.service_down);
     const Money price = Money::FromCount(60000 + round * 111);
     station.SetPrice(cod_barra, price);
-    ASSERT_TRUE(Eventually([&] { return tally.FailingSteps() > failures_before; }, kPatience));
+    ASSERT_TRUE(Eventually([&] { return tally.FailingSteps() > failures_before; }, kStepDeadline))
+        << "no step failed within " << kStepDeadline.count() << " s";
     EXPECT_EQ(station.MonitorRows().at(cod_barra).ind_notificado, "N");
 
     station.Simulator().SetFaults({});

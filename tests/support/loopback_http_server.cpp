@@ -81,6 +81,14 @@ void LoopbackHttpServer::SetReply(CannedReply reply) {
   reply_ = std::move(reply);
 }
 
+void LoopbackHttpServer::ReleaseHeldReplies() {
+  {
+    const std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  released_.notify_all();
+}
+
 std::vector<ReceivedRequest> LoopbackHttpServer::Requests() const {
   const std::lock_guard guard(lock_);
   return requests_;

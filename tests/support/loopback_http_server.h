@@ -67,6 +67,9 @@ class LoopbackHttpServer {
 
   void SetReply(CannedReply reply);
   std::vector<ReceivedRequest> Requests() const;
+  // Answers the replies held back (CannedReply::NeverAnswered) now, and any later ones at once, so a
+  // test whose client did not give up can still end.
+  void ReleaseHeldReplies();
 
  private:
   void Answer(const ReceivedRequest& request, CannedReply& reply);

@@ -7,7 +7,7 @@
 //   ... server.DatabaseName(file), user "SYSDBA", password server.SysdbaPassword() ...
 //   server.Stop();  ... server.Start();
 //
-// The server is stopped when the object goes.
+// The server is stopped when the object goes (let go first when frozen).
 #pragma once
 
 #include <filesystem>
@@ -34,12 +34,20 @@ class PrivateFirebirdServer {
   // Ends the server process, with a hard stop when it does not end at once.
   void Stop();
 
+  // Stops the server process in its tracks (SIGSTOP) and lets it go on (SIGCONT): while frozen it holds
+  // its connections open and answers nothing, as a server that hangs does. The system still accepts new
+  // connections on its port. True when the signal reached the process.
+  bool Freeze();
+  bool Thaw();
+
  private:
   bool RunScript(const std::string& action) const;
+  bool Signal(int signal) const;
 
   std::filesystem::path state_dir_;
   int port_ = 0;
   bool available_ = false;
+  bool frozen_ = false;
   std::string reason_;
   std::string password_;
 };
