@@ -24,6 +24,8 @@ set(FIREBIRD_INCLUDE_DIR ${VIGILATO_HOST_HEADERS})
 # fbclient.dll is loaded at run time (src/platform/firebird_client_win32.cpp): nothing to link.
 set(FIREBIRD_CLIENT_LIBRARY "")
 
+# The static zlib, not the import library of zlib1.dll, which Windows does not ship.
+find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(CURL CONFIG REQUIRED)
 
@@ -36,13 +38,17 @@ target_include_directories(PkgConfig::CRYPTOPP SYSTEM INTERFACE ${CRYPTOPP_INCLU
 find_path(CPP_HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 add_library(PkgConfig::CPP_HTTPLIB INTERFACE IMPORTED)
 target_include_directories(PkgConfig::CPP_HTTPLIB SYSTEM INTERFACE ${CPP_HTTPLIB_INCLUDE_DIR})
-target_link_libraries(PkgConfig::CPP_HTTPLIB INTERFACE ws2_32 crypt32)
+# Compressed replies, as Debian's build of the library has them.
+target_compile_definitions(PkgConfig::CPP_HTTPLIB INTERFACE CPPHTTPLIB_ZLIB_SUPPORT)
+target_link_libraries(PkgConfig::CPP_HTTPLIB INTERFACE ZLIB::ZLIB ws2_32 crypt32)
 
 # GoogleTest from the sources Debian's googletest package installs.
 if(EXISTS /usr/src/googletest/CMakeLists.txt)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
+  foreach(library gtest gtest_main gmock)  # GoogleTest 1.11 and later name them so themselves
+    if(NOT TARGET GTest::${library})
+      add_library(GTest::${library} ALIAS ${library})
+    endif()
+  endforeach()
 endif()

@@ -13,7 +13,7 @@ for program in "$@"; do
   imports=$("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | tr -d '\r')
   [ -n "$imports" ] || { echo "$program: no imports read" >&2; status=1; }
   for dll in $imports; do
-    if [[ $windows_dlls != *" $dll "* ]]; then
+    if [[ " $(echo $windows_dlls) " != *" $dll "* ]]; then
       echo "$program imports $dll, which Windows does not ship" >&2
       status=1
     fi
