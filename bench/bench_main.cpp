@@ -220,7 +220,8 @@ int Run(const BenchOptions& options) {
       std::filesystem::remove_all(folder);
       std::filesystem::create_directories(folder);
       std::cout << "Seeding " << size << " items (" << EngineName(engine) << ")\n" << std::flush;
-      BenchStation station({engine, size, folder, options.server_password, simulator_url, "CAIXA01", options.server_port});
+      BenchStation station(
+          {engine, size, folder, options.server_password, simulator_url, "CAIXA01", options.server_port});
       MeasureDetection(station, options, results);
 #ifdef VIGILATO_BENCH_WITH_SERVICE
       const bool publishing_here = size == options.publish_size && engine == options.engines.back();
@@ -250,8 +251,8 @@ int Run(const BenchOptions& options) {
     const std::filesystem::path folder = work / (SizeLabel(size) + "-idle");
     std::filesystem::create_directories(folder);
     std::cout << "Seeding " << size << " items (server) to watch idle\n" << std::flush;
-    BenchStation station(
-        {Engine::kServer, size, folder, options.server_password, simulator_url, "CAIXA01", options.server_port});
+    BenchStation station({Engine::kServer, size, folder, options.server_password, simulator_url, "CAIXA01",
+                          options.server_port});
     MeasureIdle(station, options, results);
   }
 #endif

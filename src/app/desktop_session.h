@@ -21,6 +21,9 @@
 
 namespace vigilato {
 
+// What a second copy says before it ends: one copy runs per settings folder (platform/single_instance.h).
+inline constexpr const char* kAlreadyRunningMessage = "O Monitorador de troca de preços já está em execução.";
+
 class TDM;
 class TSettings;
 class TThreadMonitoraPreco;

@@ -6,6 +6,7 @@
 #include <iberror.h>
 
 #include "platform/cp1252.h"
+#include "platform/firebird_client.h"
 
 namespace vigilato {
 
@@ -14,7 +15,7 @@ namespace {
 // At exit the client library lets go of its engine, plugins and caches (the embedded engine flushes
 // and closes its databases here).
 void ShutDownClientLibrary() {
-  Firebird::IProvider* provider = Firebird::fb_get_master_interface()->getDispatcher();
+  Firebird::IProvider* provider = FbMaster()->getDispatcher();
   FbStatus status;
   provider->shutdown(status.get(), 0, fb_shutrsn_app_stopped);
   provider->release();
@@ -23,10 +24,16 @@ void ShutDownClientLibrary() {
 }  // namespace
 
 Firebird::IMaster* FbMaster() {
+  // A missing client fails the step that needed the database, as any database error does; the
+  // initialisation is tried again on the next call.
   static Firebird::IMaster* const master = [] {
-    Firebird::IMaster* const m = Firebird::fb_get_master_interface();
-    std::atexit(ShutDownClientLibrary);
-    return m;
+    try {
+      Firebird::IMaster* const m = FirebirdMasterInterface();
+      std::atexit(ShutDownClientLibrary);
+      return m;
+    } catch (const FirebirdClientUnavailable& error) {
+      throw DatabaseError(error.what());
+    }
   }();
   return master;
 }

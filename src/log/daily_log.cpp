@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cp1252.h"
+#include "platform/file_open.h"
 #include "platform/local_time.h"
 
 namespace vigilato {
@@ -30,14 +31,10 @@ std::mutex& LockFor(const std::filesystem::path& file) {
   return *lock;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 void WriteLine(const std::filesystem::path& file, const std::string& line) {
   const std::lock_guard guard(LockFor(file));
   // "ab" appends to an existing file and creates a missing one.
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.string().c_str(), "ab"));
+  const OpenedFile out = OpenFile(file, "ab");
   if (!out) return;
   std::fwrite(line.data(), 1, line.size(), out.get());
 }

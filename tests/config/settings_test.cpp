@@ -224,7 +224,12 @@ TEST_F(SettingsTest, LoadParamsReplacesEveryValueAndNeverWrites) {
 
 TEST_F(SettingsTest, DefaultFileIsBesideTheExecutable) {
   EXPECT_EQ(TSettings::DefaultFileName().filename(), "Vigilato.ini");
-  EXPECT_TRUE(std::filesystem::exists(TSettings::DefaultFileName().parent_path() / "test_config"));
+#ifdef _WIN32
+  const char* const program = "test_config.exe";
+#else
+  const char* const program = "test_config";
+#endif
+  EXPECT_TRUE(std::filesystem::exists(TSettings::DefaultFileName().parent_path() / program));
 }
 
 TEST_F(SettingsTest, AReaderAlwaysSeesOneConsistentSet) {

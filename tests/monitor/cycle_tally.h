@@ -1,9 +1,11 @@
 // What the worker's cycles reported, for tests that count failing steps and the waits after them.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +24,12 @@ class CycleTally {
       const std::lock_guard guard(lock_);
       reports_.push_back(report);
     });
+  }
+
+  // Whether some cycle so far is one `which` picks.
+  bool Any(const std::function<bool(const TThreadMonitoraPreco::CycleReport&)>& which) const {
+    const std::lock_guard guard(lock_);
+    return std::any_of(reports_.begin(), reports_.end(), which);
   }
 
   int FailingSteps() const {

@@ -68,6 +68,18 @@ std::string ShopItem(ServerStation& station) {
   return cod_barra;
 }
 
+// Another program's attachment that has changed the item's monitoring row and keeps its writing
+// transaction open, so a write of that row waits on its lock until it commits.
+std::unique_ptr<TDM> HoldMonitorRowLock(ServerStation& station, const std::string& cod_barra) {
+  std::unique_ptr<TDM> other = station.NewConnection();
+  const std::unique_ptr<FbQuery> lock = other->NewQueryAlteracao();
+  lock->SetSql("update tab_monitoramento_preco set dta_alteracao = current_timestamp where cod_barra = :c");
+  lock->SetText("c", cod_barra);
+  other->IniciaTransacaoAlteracao();
+  lock->ExecSQL();
+  return other;
+}
+
 TEST(DatabaseFaults, AnAttachmentKilledByTheServerIsReopenedAndNothingIsLost) {
   ServerStation station(40);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
@@ -109,14 +121,7 @@ TEST(DatabaseFaults, AWriteThatLosesToAnotherProgramsLockIsRetriedInAFreshTransa
 
   // Another program changes the item's monitoring row and keeps its transaction open.
   const std::string cod_barra = ShopItem(station);
-  std::unique_ptr<TDM> other = station.NewConnection();
-  {
-    const std::unique_ptr<FbQuery> lock = other->NewQueryAlteracao();
-    lock->SetSql("update tab_monitoramento_preco set dta_alteracao = current_timestamp where cod_barra = :c");
-    lock->SetText("c", cod_barra);
-    other->IniciaTransacaoAlteracao();
-    lock->ExecSQL();
-  }
+  const std::unique_ptr<TDM> other = HoldMonitorRowLock(station, cod_barra);
   // The price changes: the worker's update of that row now waits on the lock.
   const Money price = Money::FromCount(77770);
   station.SetPrice(cod_barra, price);
@@ -302,14 +307,7 @@ TEST(DatabaseFaults, AWriteHeldUpByAnotherProgramsLockFailsAfterTheLockTimeoutAn
 
   // Another program changes the item's monitoring row and keeps its transaction open.
   const std::string cod_barra = ShopItem(station);
-  std::unique_ptr<TDM> other = station.NewConnection();
-  {
-    const std::unique_ptr<FbQuery> lock = other->NewQueryAlteracao();
-    lock->SetSql("update tab_monitoramento_preco set dta_alteracao = current_timestamp where cod_barra = :c");
-    lock->SetText("c", cod_barra);
-    other->IniciaTransacaoAlteracao();
-    lock->ExecSQL();
-  }
+  const std::unique_ptr<TDM> other = HoldMonitorRowLock(station, cod_barra);
   const Money price = Money::FromCount(77880);
   station.SetPrice(cod_barra, price);
   const bool timed_out = Eventually(

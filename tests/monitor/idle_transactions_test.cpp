@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include "cycle_tally.h"
 #include "monitor/thread_monitora_preco.h"
 #include "server_station.h"
 #include "worker_station.h"
@@ -17,6 +15,7 @@ namespace vigilato {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CycleTally;
 using testing::Eventually;
 using testing::ServerStation;
 
@@ -29,31 +28,10 @@ int OtherTransactions(ServerStation& station) {
       "t.mon$attachment_id where a.mon$attachment_id <> current_connection and a.mon$system_flag = 0");
 }
 
-class LastCycle {
- public:
-  void Attach(TThreadMonitoraPreco& worker) {
-    worker.SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
-      const std::lock_guard guard(lock_);
-      reports_.push_back(report);
-    });
-  }
-  bool Seen(const std::function<bool(const TThreadMonitoraPreco::CycleReport&)>& which) const {
-    const std::lock_guard guard(lock_);
-    for (const auto& report : reports_) {
-      if (which(report)) return true;
-    }
-    return false;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<TThreadMonitoraPreco::CycleReport> reports_;
-};
-
 TEST(IdleTransactions, NoneHeldWhileWaitingBackingOffOrPaused) {
   ServerStation station(40);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
-  LastCycle cycles;
+  CycleTally cycles;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   cycles.Attach(worker);
   worker.SetIntervalodeCiclo(3'600'000);  // the wait after a quiet cycle outlasts the test
@@ -61,7 +39,7 @@ TEST(IdleTransactions, NoneHeldWhileWaitingBackingOffOrPaused) {
   worker.SetActive(true);
   worker.Resume();
 
-  ASSERT_TRUE(Eventually([&] { return cycles.Seen([](const auto& r) { return !r.busy; }); }, kPatience))
+  ASSERT_TRUE(Eventually([&] { return cycles.Any([](const auto& r) { return !r.busy; }); }, kPatience))
       << "no quiet cycle";
   ASSERT_TRUE(station.InStep());
   EXPECT_EQ(OtherTransactions(station), 0) << "waiting after a quiet cycle";
@@ -78,7 +56,7 @@ TEST(IdleTransactions, NoneHeldWhileWaitingBackingOffOrPaused) {
   station.SetPrice(prices.begin()->first, Money::FromCount(prices.begin()->second.ten_thousandths + 100));
   worker.Resume();
   ASSERT_TRUE(Eventually(
-      [&] { return cycles.Seen([](const auto& r) { return r.envia_atualizacoes_failed; }); }, kPatience))
+      [&] { return cycles.Any([](const auto& r) { return r.envia_atualizacoes_failed; }); }, kPatience))
       << "the refused request never failed a cycle";
   EXPECT_EQ(OtherTransactions(station), 0) << "backing off after a failing step";
   worker.Stop();

@@ -5,10 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "support/signal_flag.h"
 
 namespace vigilato {
 namespace {
@@ -60,21 +61,21 @@ TEST(PauseGate, PauseTakesEffectOnlyAtTheNextSafePoint) {
   PauseGate gate;
   Reports reports;
   gate.Resume();
-  std::latch in_step(1);
-  std::latch finish_step(1);
+  testing::SignalFlag in_step;
+  testing::SignalFlag finish_step;
   std::atomic<int> steps_after_gate{0};
   std::thread worker([&] {
     ASSERT_TRUE(gate.Pass());
     gate.SetPausedCallback(reports.Callback());
-    in_step.count_down();
-    finish_step.wait();  // the "step": the worker is busy here
+    in_step.Raise();
+    finish_step.Wait();  // the "step": the worker is busy here
     if (gate.Pass()) steps_after_gate++;
   });
-  in_step.wait();
+  in_step.Wait();
   gate.RequestPause();
   EXPECT_FALSE(gate.IsPaused()) << "the worker is still inside its step";
   EXPECT_FALSE(gate.WaitUntilPaused(50ms));
-  finish_step.count_down();
+  finish_step.Raise();
   ASSERT_TRUE(gate.WaitUntilPaused(kPatience));
   EXPECT_TRUE(gate.IsPaused());
   EXPECT_EQ(steps_after_gate.load(), 0);
@@ -127,12 +128,12 @@ TEST(PauseGate, SleepEndsEarlyOnPauseStopOrWake) {
     PauseGate gate;
     gate.Resume();
     std::atomic<bool> reason{false};
-    std::latch sleeping(1);
+    testing::SignalFlag sleeping;
     auto worker = std::async(std::launch::async, [&] {
-      sleeping.count_down();
+      sleeping.Raise();
       gate.SleepFor(std::chrono::hours(1), [&] { return reason.load(); });
     });
-    sleeping.wait();
+    sleeping.Wait();
     c.interrupt(gate, reason);
     EXPECT_EQ(worker.wait_for(kPatience), std::future_status::ready);
   }

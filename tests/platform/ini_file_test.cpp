@@ -145,6 +145,20 @@ TEST_F(IniFileTest, WrittenTextIsWindows1252AndUnrepresentableCharactersBecomeQu
       << "accented names match without regard to case";
 }
 
+// A station's programs often lie in a folder named in Portuguese; on Windows such a name is opened by
+// its wide (UTF-16) form, whatever the ANSI code page.
+TEST_F(IniFileTest, AFileInAFolderNamedWithAccentsIsReadAndWritten) {
+  const std::filesystem::path folder = folder_ / std::filesystem::path(u8"Posto São João Ação");
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path path = folder / "Vigilato.ini";
+  WriteFileBytes(path, "[Geral]\r\nAlias=POSTO\r\n");
+  IniFile file(path);
+  EXPECT_EQ(file.ReadString("Geral", "Alias"), "POSTO");
+  file.WriteString("Geral", "HostClone", "CAIXA");
+  EXPECT_EQ(ReadFileBytes(path), "[Geral]\r\nAlias=POSTO\r\nHostClone=CAIXA\r\n");
+  EXPECT_EQ(IniFile(path).ReadString("Geral", "HostClone"), "CAIXA");
+}
+
 TEST_F(IniFileTest, ALineBreakInAValueCannotAddLines) {
   IniFile file(path_);
   file.WriteString("Geral", "SubGrupo", "A\r\n[Injetada]\nAlias=X");

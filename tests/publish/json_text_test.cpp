@@ -8,6 +8,8 @@
 
 #if defined(__unix__)
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <process.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -65,6 +67,16 @@ bool SwitchToCommaLocale(const std::filesystem::path& folder) {
   setenv("LOCPATH", folder.c_str(), 1);
   return std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") != nullptr;
 }
+void ForgetLocaleFolder() { unsetenv("LOCPATH"); }
+#elif defined(_WIN32)
+// Windows has the Brazilian locale built in, and a station's Windows is set to it.
+bool SwitchToCommaLocale(const std::filesystem::path&) {
+  return std::setlocale(LC_NUMERIC, "Portuguese_Brazil.1252") != nullptr;
+}
+void ForgetLocaleFolder() {}
+#endif
+
+#if defined(__unix__) || defined(_WIN32)
 
 TEST(FormataNumeroJson, KeepsThePointUnderACommaLocale) {
   const auto folder =
@@ -76,9 +88,9 @@ TEST(FormataNumeroJson, KeepsThePointUnderACommaLocale) {
   std::snprintf(with_comma, sizeof with_comma, "%.15g", 1234.5);
   const std::string text = FormataNumeroJson(1234.5);
   std::setlocale(LC_NUMERIC, previous.c_str());
-  unsetenv("LOCPATH");
+  ForgetLocaleFolder();
   std::filesystem::remove_all(folder);
-  if (!switched) GTEST_SKIP() << "localedef could not build pt_BR here";
+  if (!switched) GTEST_SKIP() << "no pt_BR locale could be had here";
   ASSERT_STREQ(with_comma, "1234,5") << "the locale really has a decimal comma";
   EXPECT_EQ(text, "1234.5");
 }

@@ -8,31 +8,27 @@
 // current folder, as for the desktop program. For the demo, --change-prices
 // changes the price of three random items every SECONDS seconds through a
 // second attachment in this process (the embedded engine lets only one process
-// open the file). Runs until interrupted (Ctrl+C) or terminated.
-#include <atomic>
+// open the file). Runs until interrupted (Ctrl+C) or terminated; on Windows
+// also until its console is closed, or the user logs off, or the system shuts
+// down.
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "demo_price_changer.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/console_termination.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: vigilato-headless [--change-prices SECONDS]\n";
 constexpr int kItemsPerRound = 3;
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int) { interrupted = true; }
 
 // 0 when the option is absent; -1 when the command line is wrong.
 int ParseChangeInterval(int argc, char** argv) {
@@ -50,8 +46,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  vigilato::CatchConsoleTermination();
 
   vigilato::TSettings settings;
   vigilato::TDM dm;
@@ -83,9 +78,17 @@ int main(int argc, char** argv) {
                                                      std::chrono::seconds(change_interval), kItemsPerRound);
   }
 
-  while (!interrupted && !worker.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (!vigilato::WaitForConsoleTermination(std::chrono::milliseconds(200)) && !worker.Finished()) {
+  }
   std::cout << "stopping" << std::endl;
   changer.reset();
   worker.Stop();
+  try {
+    dm.Disconnect();  // before the end is reported done: Windows may end the process right after
+  } catch (const std::exception& error) {
+    std::cerr << "closing the database failed: " << error.what() << std::endl;
+  }
+  std::cout << "stopped" << std::endl;
+  vigilato::ConsoleTerminationDone();
   return 0;
 }

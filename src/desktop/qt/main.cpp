@@ -5,12 +5,13 @@
 #include <QString>
 #include <utility>
 
+#include "app/desktop_session.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "desktop/qt/qt_desktop_program.h"
 #include "desktop/qt/qt_error_box.h"
-#include "desktop/qt/qt_single_instance.h"
 #include "desktop/qt/qt_user_notifier.h"
+#include "platform/single_instance.h"
 #include "platform/user_notifier.h"
 
 int main(int argc, char* argv[]) {
@@ -22,8 +23,8 @@ int main(int argc, char* argv[]) {
   QtUserNotifier notifier;
   InstallUserNotifier(&notifier);
 
-  const SingleInstanceLock lock(TSettings::DefaultFileName().parent_path());
-  if (lock.AnotherCopyRuns()) {
+  const SingleInstanceGuard guard(TSettings::DefaultFileName().parent_path());
+  if (guard.AnotherCopyRuns()) {
     QMessageBox::information(nullptr, QString::fromLatin1(kErrorBoxTitle),
                              QString::fromUtf8(kAlreadyRunningMessage));
     InstallUserNotifier(nullptr);

@@ -1,16 +1,5 @@
 #include "platform/termination_signals.h"
 
-#ifdef _WIN32
-
-namespace vigilato {
-
-int WatchTerminationSignals() { return -1; }
-void AcknowledgeTerminationSignal(int) {}
-
-}  // namespace vigilato
-
-#else
-
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -52,5 +41,3 @@ void AcknowledgeTerminationSignal(int descriptor) {
 }
 
 }  // namespace vigilato
-
-#endif
