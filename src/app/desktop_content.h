@@ -30,6 +30,8 @@ struct MainWindowText {
   static constexpr const char* kConfiguracoes = "Configurações";
   static constexpr int kClientWidth = 447;
   static constexpr int kClientHeight = 201;
+  // The status area starts below the window's own controls and makes the window taller.
+  static constexpr int kStatusAreaTop = 100;
 };
 
 struct MainWindowContent {

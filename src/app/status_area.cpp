@@ -91,8 +91,8 @@ StatusAreaContent DescribeStatusArea(WorkerControl::State state, const WorkerSta
 }
 
 bool ConnectionShown(WorkerControl::State state, const WorkerStatusSnapshot& status, const TDM& dm) {
-  if (state == WorkerControl::State::Paused) return dm.Connected();
-  return status.connected.value_or(false);
+  if (state == WorkerControl::State::Paused || !status.connected) return dm.Connected();
+  return *status.connected;
 }
 
 }  // namespace vigilato

@@ -41,7 +41,7 @@ StatusAreaContent DescribeStatusArea(WorkerControl::State state, const WorkerSta
 
 // Whether the window shows the database connected. While the worker waits at its gate the main thread
 // is the database module's only user and asks it; otherwise the worker's last report counts (the module
-// is the worker's then).
+// is the worker's then). Start-up records the connection before the worker runs, so a report is there.
 bool ConnectionShown(WorkerControl::State state, const WorkerStatusSnapshot& status, const TDM& dm);
 
 // The service in the program's words: "produção", "homologação" or "outro aplicativo", with its address.

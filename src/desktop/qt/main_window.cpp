@@ -1,17 +1,21 @@
 #include "desktop/qt/main_window.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <algorithm>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
 #include <QShowEvent>
 #include <QString>
 
+#include "app/status_area.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/qt/qt_error_box.h"
 #include "desktop/qt/qt_worker_control.h"
+#include "log/daily_log.h"
 
 namespace vigilato {
 
@@ -22,9 +26,11 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
       lbStatus(new QLabel(this)),
       lbDatabaseHost(new QLabel(this)),
       btnIniciarParar(new QPushButton(QString::fromUtf8(kIniciar), this)),
+      StatusArea(new StatusAreaView(this)),
       ThreadMonitoraPreco(pThreadMonitoraPreco),
       dm_(dm),
-      settings_(settings) {
+      settings_(settings),
+      status_refresh_(new QTimer(this)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   // The button face behind the window; the window keeps its own roles, so its labels go on drawing
@@ -33,7 +39,9 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
   button_face.setColor(QPalette::Window, button_face.color(QPalette::Button));
   setPalette(button_face);
   setAutoFillBackground(true);
-  resize(kClientWidth, kClientHeight);
+  StatusArea->move(7, MainWindowText::kStatusAreaTop);
+  RefreshStatus();  // lays the status area out
+  resize(kClientWidth, std::max(kClientHeight, StatusArea->geometry().bottom() + 8));
 
   lbStatus->move(7, 8);
   lbDatabaseHost->move(7, 40);
@@ -44,6 +52,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
   connect(btnIniciarParar, &QPushButton::clicked, this, [this] { btnIniciarPararClick(); });
   connect(btnConfig, &QPushButton::clicked, this, [this] { btnConfigClick(); });
   connect(&ThreadMonitoraPreco, &QtWorkerControl::StateChanged, this, [this] { ShowWorkerState(); });
+  status_refresh_->setInterval(kStatusRefreshMilliseconds);
+  connect(status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); });
   FormCreate();
 }
 
@@ -55,14 +65,30 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) RunReportingErrors([this] { FormShow(); });
 }
 
+void TFrmPrincipal::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  status_refresh_->stop();
+}
+
 void TFrmPrincipal::FormShow() {
+  RefreshStatus();
+  status_refresh_->start();
+}
+
+WorkerStatusSnapshot TFrmPrincipal::Status() const {
+  return status_source_ ? status_source_() : WorkerStatusSnapshot{};
+}
+
+void TFrmPrincipal::RefreshStatus() {
   CheckConnection();
   ShowWorkerState();
+  StatusArea->Show(DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), Status(), DailyLogFolder()));
 }
 
 void TFrmPrincipal::CheckConnection() {
   MainWindowContent content;
-  DescribeConnection(dm_.Connected(), settings_.Values(), content);
+  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), Status(), dm_), settings_.Values(),
+                     content);
   lbStatus->setText(QString::fromStdString(content.status_text));
   SetTextColor(lbStatus, content.status_colour);
   lbDatabaseHost->setText(QString::fromStdString(content.database_host_text));

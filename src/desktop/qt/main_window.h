@@ -1,13 +1,18 @@
 // The main window: a small status window that tells whether the station database is connected and
 // which alias and host are configured, and lets the user stop and start the worker and open the
-// configuration dialog. It is normally hidden; closing it only hides it again.
+// configuration dialog. Below those, a status area tells what the worker has been doing; while the
+// window is shown it is read again every second. It is normally hidden; closing it only hides it again.
 #pragma once
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "app/desktop_content.h"
+#include "app/worker_status.h"
+#include "desktop/qt/status_area_view.h"
 
 namespace vigilato {
 
@@ -31,8 +36,14 @@ class TFrmPrincipal : public QWidget {
   // `owner` may be null; the worker, the database module and the settings are not owned.
   TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings);
 
+  // Where the status area's figures come from; without one the area shows a fresh program's.
+  using StatusSource = std::function<WorkerStatusSnapshot()>;
+  void SetStatusSource(StatusSource source) { status_source_ = std::move(source); }
+
   // Refreshes the connection status and the alias and host line.
   void CheckConnection();
+  // Reads the connection, the worker's state and the status area again.
+  void RefreshStatus();
 
   void btnIniciarPararClick();
   void btnConfigClick();
@@ -42,11 +53,13 @@ class TFrmPrincipal : public QWidget {
   QLabel* lbStatus;
   QLabel* lbDatabaseHost;
   QPushButton* btnIniciarParar;
+  StatusAreaView* StatusArea;
   bool PodeFechar = false;
   QtWorkerControl& ThreadMonitoraPreco;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -55,9 +68,12 @@ class TFrmPrincipal : public QWidget {
   // The Start/Stop caption and the enabled buttons follow the worker's real state.
   void ShowWorkerState();
   static void SetTextColor(QLabel* label, const Colour& colour);
+  WorkerStatusSnapshot Status() const;
 
   TDM& dm_;
   TSettings& settings_;
+  StatusSource status_source_;
+  QTimer* status_refresh_;
 };
 
 }  // namespace vigilato

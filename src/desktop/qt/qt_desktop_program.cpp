@@ -56,6 +56,7 @@ vigilato::WorkerControl& DesktopProgram::MakeMainWindow(TDM& dm, TSettings& sett
                                                         TThreadMonitoraPreco& worker) {
   worker_control_ = std::make_unique<QtWorkerControl>(worker);
   frm_principal_ = std::make_unique<TFrmPrincipal>(nullptr, *worker_control_, dm, settings);
+  frm_principal_->SetStatusSource([this] { return session_.Status().Snapshot(); });
   frm_principal_->hide();
   return worker_control_->Model();
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "desktop/qt/main_window.h"
+
+#include "app/worker_status.h"
 #include "desktop/qt/tray_icon_image.h"
 #include "desktop/qt/tray_module.h"
 #include "desktop_station.h"
@@ -73,7 +75,11 @@ class MainWindowTest : public QObject {
     DesktopStation station;
     TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
     QCOMPARE(window.windowTitle(), QStringLiteral("Monitorador de troca de preços"));
-    QCOMPARE(window.size(), QSize(447, 201));
+    // The window's own controls keep their places; the status area below them makes it taller.
+    QCOMPARE(window.width(), 447);
+    QCOMPARE(window.StatusArea->pos(), QPoint(7, 100));
+    QCOMPARE(window.height(), window.StatusArea->geometry().bottom() + 8);
+    QVERIFY(window.height() > 201);
     QCOMPARE(window.font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(window.font().pointSize(), 8);
     QCOMPARE(window.lbStatus->pos(), QPoint(7, 8));
@@ -83,7 +89,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(window.btnConfig->text(), QStringLiteral("Configurações"));
     QCOMPARE(window.btnIniciarParar->text(), QStringLiteral("Iniciar"));
     QCOMPARE(NextTabStop(window.btnConfig), window.btnIniciarParar);
-    QCOMPARE(NextTabStop(window.btnIniciarParar), window.btnConfig);
+    QCOMPARE(NextTabStop(window.btnIniciarParar), window.StatusArea->OpenLogFolderButton());
+    QCOMPARE(NextTabStop(window.StatusArea->OpenLogFolderButton()), window.btnConfig);
     QVERIFY(!window.PodeFechar);
     QVERIFY(!window.isVisible());
   }
@@ -208,6 +215,32 @@ class MainWindowTest : public QObject {
     desktop.tray.mnuExibirMonitor->trigger();
     QVERIFY(desktop.window.isVisible());
     QCOMPARE(desktop.window.lbDatabaseHost->text(), QStringLiteral("Alis: OUTRO HostClone: CAIXA02"));
+  }
+
+  // While shown, the window reads the worker's figures every second: the connection line and the
+  // status area change without the window being shown again.
+  void statusAreaFollowsTheWorkerWhileShown() {
+    DesktopStation station;
+    WorkerStatusBoard board;
+    station.Worker().SetStepReportObserver([&board](const TThreadMonitoraPreco::StepReport& report) {
+      board.RecordStep(report, std::chrono::system_clock::now());
+    });
+    station.Connect();
+    board.RecordConnection(true);
+    TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+    window.SetStatusSource([&board] { return board.Snapshot(); });
+    window.show();
+    StartWorker(station);
+    const std::vector<QLabel*>& values = window.StatusArea->Values();
+    QTRY_VERIFY_WITH_TIMEOUT(values.at(1)->text().contains(QStringLiteral("itens examinados")), 20000);
+    QCOMPARE(values.at(0)->text(), QStringLiteral("Monitorando"));
+    QCOMPARE(window.lbStatus->text(), QStringLiteral("Banco de dados Conectado"));
+    QVERIFY(values.at(6)->text().endsWith(QStringLiteral("LOG")));
+
+    // What the worker reports next is shown without the window being shown again.
+    station.Worker().SetStepReportObserver({});
+    board.RecordConnection(false);
+    QTRY_COMPARE(window.lbStatus->text(), QStringLiteral("Banco de dados Disconectado"));
   }
 
   void trayModule() {

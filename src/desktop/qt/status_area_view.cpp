@@ -1,0 +1,55 @@
+#include "desktop/qt/status_area_view.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QUrl>
+
+namespace vigilato {
+namespace {
+
+constexpr int kLineHeight = 16;
+constexpr int kCaptionWidth = 120;
+constexpr int kValueWidth = 313;
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+StatusAreaView::StatusAreaView(QWidget* parent)
+    : QWidget(parent), open_log_folder_(new QPushButton(QString::fromUtf8(StatusAreaContent::kOpenLogFolder), this)) {
+  connect(open_log_folder_, &QPushButton::clicked, this, [this] {
+    // The folder may not exist yet when nothing has been logged; opening it then does nothing.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(log_folder_.u16string())));
+  });
+}
+
+void StatusAreaView::EnsureLines(std::size_t count) {
+  QFont bold = font();
+  bold.setBold(true);
+  while (values_.size() < count) {
+    const int top = static_cast<int>(values_.size()) * kLineHeight;
+    auto* caption = new QLabel(this);
+    caption->setFont(bold);
+    caption->setGeometry(0, top, kCaptionWidth, kLineHeight);
+    auto* value = new QLabel(this);
+    value->setGeometry(kCaptionWidth, top, kValueWidth, kLineHeight);
+    captions_.push_back(caption);
+    values_.push_back(value);
+  }
+  const int button_top = static_cast<int>(count) * kLineHeight + 4;
+  open_log_folder_->setGeometry(kCaptionWidth, button_top, 105, 25);
+  setFixedSize(kCaptionWidth + kValueWidth, button_top + 25);
+}
+
+void StatusAreaView::Show(const StatusAreaContent& content) {
+  EnsureLines(content.lines.size());
+  for (std::size_t i = 0; i < content.lines.size(); ++i) {
+    const StatusAreaLine& line = content.lines[i];
+    captions_[i]->setText(FromUtf8(line.caption));
+    values_[i]->setText(FromUtf8(line.value));
+    values_[i]->setToolTip(FromUtf8(line.hover));
+  }
+  log_folder_ = content.log_folder;
+}
+
+}  // namespace vigilato
