@@ -57,6 +57,7 @@ class DesktopProgram : private DesktopShell {
   static DesktopProgram* Current();
 
   // The instances; null before start-up has made them or after Shutdown released them.
+  const DesktopSession& Session() const { return session_; }
   TDM* DM() const { return session_.DM(); }
   TSettings* Settings() const { return session_.Settings(); }
   TThreadMonitoraPreco* ThreadMonitoraPreco() const { return session_.Worker(); }

@@ -37,6 +37,8 @@ TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerContr
   connect(mnuExibirMonitor, &QAction::triggered, this, [this] { mnuExibirMonitorClick(); });
   connect(mnuConfiguracoes, &QAction::triggered, this, [this] { mnuConfiguracoesClick(); });
   DataModuleCreate();
+  status_refresh_->setInterval(kStatusRefreshIntervalMs);
+  connect(status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); });
   area_watch_->setInterval(kAreaWatchIntervalMs);
   connect(area_watch_, &QTimer::timeout, this, [this] { ShowIconIfAreaExists(); });
   ShowIconIfAreaExists();
@@ -51,9 +53,6 @@ TDMThread::~TDMThread() {
 
 void TDMThread::SetStatusSource(StatusSource source) {
   status_source_ = std::move(source);
-  status_refresh_->setInterval(kStatusRefreshIntervalMs);
-  connect(
-      status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); }, Qt::UniqueConnection);
   status_refresh_->start();
   RefreshStatus();
 }
