@@ -8,10 +8,12 @@ namespace vigilato {
 namespace {
 
 constexpr int kLineHeight = 16;
-constexpr int kCaptionWidth = 120;
-constexpr int kValueWidth = 313;
+constexpr int kCaptionWidth = 132;
+constexpr int kValueWidth = 301;
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -46,8 +48,12 @@ void StatusAreaView::Show(const StatusAreaContent& content) {
   for (std::size_t i = 0; i < content.lines.size(); ++i) {
     const StatusAreaLine& line = content.lines[i];
     captions_[i]->setText(FromUtf8(line.caption));
-    values_[i]->setText(FromUtf8(line.value));
-    values_[i]->setToolTip(FromUtf8(line.hover));
+    // Where the font is wider than the program's own, a value may still not fit: it is cut to the label,
+    // and the whole text goes on hover too.
+    const QString value = FromUtf8(line.value);
+    const QString shown = values_[i]->fontMetrics().elidedText(value, Qt::ElideRight, kValueWidth);
+    values_[i]->setText(shown);
+    values_[i]->setToolTip(line.hover.empty() && shown != value ? value : FromUtf8(line.hover));
   }
   log_folder_ = content.log_folder;
 }

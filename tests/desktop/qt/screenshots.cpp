@@ -1,16 +1,21 @@
 // Renders the program's dialogs to PNG files for a look at them: error dialogs with a short and with a
 // three-line message, the remote-support variant, the question dialogs, and the configuration dialog
 // filled from a seeded station database; the main window with the database disconnected (worker paused)
-// and connected (worker running), the tray menu and the tray icon. Run under a real display
+// and connected (worker running), the tray menu and the tray icon, and the status area in each state
+// (monitoring, paused, failing, disconnected) with the tray's hint and icon beside it. Run under a real display
 // (scripts/screenshots uses Xvfb).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "alias_section_writer.h"
+#include "app/worker_status.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/qt/config_dialog.h"
@@ -109,6 +114,118 @@ bool ShootDesktop(const QDir& folder) {
   return ok;
 }
 
+// The main window's status area in each state, with figures written on a board of the picture's own, and
+// the tray's hint and icon beside it.
+using Step = vigilato::TThreadMonitoraPreco::Step;
+using StepReport = vigilato::TThreadMonitoraPreco::StepReport;
+using CycleReport = vigilato::TThreadMonitoraPreco::CycleReport;
+
+void RecordPublishing(vigilato::WorkerStatusBoard& board, std::size_t accepted, std::size_t pending) {
+  const auto now = std::chrono::system_clock::now();
+  StepReport pass;
+  pass.step = Step::MonitorarPrecos;
+  pass.connected = true;
+  pass.detection.items_examined = 312;
+  board.RecordStep(pass, now);
+  StepReport run;
+  run.step = Step::EnviaAtualizacoes;
+  run.connected = true;
+  run.publishing.service_address = "http://127.0.0.1:20080";
+  run.publishing.products_accepted = accepted;
+  run.publishing.pending_rows = pending;
+  board.RecordStep(run, now);
+  board.RecordCycle({}, now);
+}
+
+void RecordFailures(vigilato::WorkerStatusBoard& board, Step step, const std::string& text, bool connected,
+                    int cycles) {
+  const auto now = std::chrono::system_clock::now();
+  for (int i = 0; i < cycles; ++i) {
+    StepReport failed;
+    failed.step = step;
+    failed.failed = true;
+    failed.error_text = text;
+    failed.connected = connected;
+    board.RecordStep(failed, now);
+    CycleReport cycle;
+    cycle.monitorar_precos_failed = step == Step::MonitorarPrecos;
+    cycle.envia_atualizacoes_failed = step == Step::EnviaAtualizacoes;
+    cycle.next_wait = std::chrono::seconds(8);
+    cycle.error_text = text;
+    board.RecordCycle(cycle, now);
+  }
+}
+
+// The tray's icon and hint as the notification area would show them.
+bool SaveTrayHint(vigilato::TDMThread& tray, const QDir& folder, const QString& name) {
+  QWidget picture;
+  picture.setAutoFillBackground(true);
+  auto* icon = new QLabel(&picture);
+  icon->setPixmap(tray.TrayIcon->icon().pixmap(QSize(32, 32)));
+  icon->setGeometry(4, 4, 32, 32);
+  auto* hint = new QLabel(tray.TrayIcon->toolTip(), &picture);
+  hint->setPalette(QToolTip::palette());
+  hint->setAutoFillBackground(true);
+  hint->setFrameShape(QFrame::Box);
+  hint->setMargin(3);
+  hint->move(40, 4);
+  hint->adjustSize();
+  picture.resize(hint->geometry().right() + 4, std::max(40, hint->geometry().bottom() + 4));
+  picture.show();
+  QTest::qWait(100);
+  return Save(picture, folder, name);
+}
+
+bool ShootStatusStates(const QDir& folder) {
+  vigilato::testing::RecordingNotifier quiet;
+  vigilato::testing::DesktopStation station;
+  vigilato::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
+  vigilato::WorkerStatusBoard board;
+  window.SetStatusSource([&board] { return board.Snapshot(); });
+  tray.SetStatusSource([&board] { return board.Snapshot(); });
+  bool ok = true;
+  const auto shoot = [&](const QString& name) {
+    window.hide();
+    window.show();
+    tray.RefreshStatus();
+    QTest::qWait(300);
+    ok &= Save(window, folder, QStringLiteral("estado-") + name);
+    ok &= SaveTrayHint(tray, folder, QStringLiteral("bandeja-") + name);
+  };
+
+  station.Connect();
+  board.RecordConnection(true);
+  station.Worker().SetActive(true);
+  station.Control().Resume();
+  QTest::qWait(300);
+  RecordPublishing(board, 7, 0);
+  shoot(QStringLiteral("monitorando"));
+
+  station.Control().Pause();
+  QTest::qWait(300);
+  shoot(QStringLiteral("pausado"));
+
+  station.Control().Resume();
+  RecordFailures(board, Step::EnviaAtualizacoes,
+                 "Erro EnviaAtualizacoes: Falha de comunicação com o Serviço! 500 Internal Server Error "
+                 "{\"erro\":\"indisponível\"}",
+                 true, 4);
+  RecordPublishing(board, 0, 23);
+  RecordFailures(board, Step::EnviaAtualizacoes,
+                 "Erro EnviaAtualizacoes: Falha de comunicação com o Serviço! 500 Internal Server Error "
+                 "{\"erro\":\"indisponível\"}",
+                 true, 4);
+  shoot(QStringLiteral("falhando"));
+
+  RecordFailures(board, Step::MonitorarPrecos,
+                 "Erro MonitorarPrecos: Unable to complete network request to host \"estacao\".", false, 2);
+  shoot(QStringLiteral("desconectado"));
+
+  station.Control().Pause();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,5 +268,6 @@ int main(int argc, char** argv) {
   });
   ok &= ShootConfiguration(folder);
   ok &= ShootDesktop(folder);
+  ok &= ShootStatusStates(folder);
   return ok ? 0 : 1;
 }
