@@ -40,7 +40,8 @@ StatusAreaLine Line(const char* caption, std::string value) {
 
 std::string LastPassText(const WorkerStatusSnapshot& status) {
   if (!status.last_pass) return "nenhuma ainda";
-  return LocalClockText(*status.last_pass) + ", " + Count(status.items_examined, "item examinado", "itens examinados");
+  return LocalClockText(*status.last_pass) + ", " +
+         Count(status.items_examined, "item examinado", "itens examinados");
 }
 
 std::string LastPublicationText(const WorkerStatusSnapshot& status) {

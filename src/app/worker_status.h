@@ -1,6 +1,6 @@
 // What the worker has been doing, as the desktop shows it: the figures the worker hands over after each
-// step and each cycle (on its own thread), read by the shells on the main thread as a snapshot. Thread-safe; no UI call is made
-// from the worker.
+// step and each cycle (on its own thread), read by the shells on the main thread as a snapshot. Thread-safe;
+// no UI call is made from the worker.
 #pragma once
 
 #include <chrono>

@@ -75,7 +75,8 @@ void TThreadMonitoraPreco::MonitorarPrecos() {
     inputs.nom_host_trabalho = pNomHostTrabalho;
   }
   const SettingsValues settings = settings_.Values();
-  deteccao_ = PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
+  deteccao_ =
+      PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
   for (const std::string& cod_barra : deteccao_.newly_unpriced) {
     GravaLog("Erro MonitorarPrecos: " + ZeroPriceMessage(cod_barra));
   }

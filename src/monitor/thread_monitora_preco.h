@@ -49,9 +49,9 @@ class TThreadMonitoraPreco {
   struct StepReport {
     Step step = Step::MonitorarPrecos;
     bool failed = false;
-    std::string error_text;  // what the step logged when it failed
-    bool connected = false;  // the database module's connection once the step was over
-    DetectionOutcome detection;  // MonitorarPrecos: what the pass did, when it ended
+    std::string error_text;        // what the step logged when it failed
+    bool connected = false;        // the database module's connection once the step was over
+    DetectionOutcome detection;    // MonitorarPrecos: what the pass did, when it ended
     PublishingOutcome publishing;  // EnviaAtualizacoes: as far as the run got
   };
 
@@ -147,9 +147,9 @@ class TThreadMonitoraPreco {
 
   // Worker thread only (or a caller of the steps while the worker is paused).
   UnpricedItems sem_preco_;
-  DetectionOutcome deteccao_;   // of the last detection pass
+  DetectionOutcome deteccao_;     // of the last detection pass
   PublishingOutcome publicacao_;  // of the last publishing run, as far as it got
-  std::string ultimo_erro_;     // what the last failing step of this cycle logged
+  std::string ultimo_erro_;       // what the last failing step of this cycle logged
 
   PauseGate gate_;
   FailureBackoff backoff_;

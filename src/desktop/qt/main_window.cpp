@@ -1,13 +1,13 @@
 #include "desktop/qt/main_window.h"
 
 #include <QCloseEvent>
-#include <QHideEvent>
-#include <algorithm>
 #include <QColor>
 #include <QFont>
+#include <QHideEvent>
 #include <QPalette>
 #include <QShowEvent>
 #include <QString>
+#include <algorithm>
 
 #include "app/status_area.h"
 #include "app/worker_connection.h"

@@ -18,7 +18,8 @@ QString FromUtf8(const std::string& text) {
 }  // namespace
 
 StatusAreaView::StatusAreaView(QWidget* parent)
-    : QWidget(parent), open_log_folder_(new QPushButton(QString::fromUtf8(StatusAreaContent::kOpenLogFolder), this)) {
+    : QWidget(parent),
+      open_log_folder_(new QPushButton(QString::fromUtf8(StatusAreaContent::kOpenLogFolder), this)) {
   connect(open_log_folder_, &QPushButton::clicked, this, [this] {
     // The folder may not exist yet when nothing has been logged; opening it then does nothing.
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(log_folder_.u16string())));

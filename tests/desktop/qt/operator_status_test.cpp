@@ -57,11 +57,12 @@ class OperatorStatusTest : public QObject {
     window.show();
 
     // The first refused request shows at the next refresh of the window, before a third cycle.
-    QTRY_VERIFY_WITH_TIMEOUT(StatusValue(window, "Último erro:").contains(QStringLiteral("Erro EnviaAtualizacoes")),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        StatusValue(window, "Último erro:").contains(QStringLiteral("Erro EnviaAtualizacoes")), 30000);
     QVERIFY(program.Session().Status().Snapshot().consecutive_failed_cycles <= 2);
     QVERIFY(StatusValue(window, "Monitoramento:").startsWith(QStringLiteral("Falhando")));
-    QTRY_VERIFY2(program.DMThread()->TrayIcon->toolTip().contains(QStringLiteral("\nFalhando")), qPrintable(program.DMThread()->TrayIcon->toolTip()));
+    QTRY_VERIFY2(program.DMThread()->TrayIcon->toolTip().contains(QStringLiteral("\nFalhando")),
+                 qPrintable(program.DMThread()->TrayIcon->toolTip()));
     QVERIFY(StatusValue(window, "Pendentes:").endsWith(QStringLiteral("alterações aguardando envio")));
     QCOMPARE(StatusValue(window, "Serviço:"),
              QString::fromStdString("outro aplicativo (" + station.Simulator().BaseUrl() + ")"));

@@ -2,8 +2,8 @@
 // three-line message, the remote-support variant, the question dialogs, and the configuration dialog
 // filled from a seeded station database; the main window with the database disconnected (worker paused)
 // and connected (worker running), the tray menu and the tray icon, and the status area in each state
-// (monitoring, paused, failing, disconnected) with the tray's hint and icon beside it. Run under a real display
-// (scripts/screenshots uses Xvfb).
+// (monitoring, paused, failing, disconnected) with the tray's hint and icon beside it. Run under a real
+// display (scripts/screenshots uses Xvfb).
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
