@@ -94,7 +94,8 @@ TEST(WorkerStatusBoardSteps, ARunThatFailsBeforeCountingKeepsTheLastCount) {
 }
 
 TEST(StatusArea, AFreshProgramSaysWhatItHasNotSeenYet) {
-  const StatusAreaContent content = DescribeStatusArea(State::Running, WorkerStatusSnapshot{}, "/station/LOG");
+  const StatusAreaContent content =
+      DescribeStatusArea(State::Running, WorkerStatusSnapshot{}, "/station/LOG");
   EXPECT_EQ(Value(content, "Monitoramento:"), "Monitorando");
   EXPECT_EQ(Value(content, "Última verificação:"), "nenhuma ainda");
   EXPECT_EQ(Value(content, "Último envio aceito:"), "nenhum desde que o programa começou");
@@ -113,7 +114,8 @@ TEST(StatusArea, ShowsTheFiguresOfTheWorker) {
   const StatusAreaContent content = DescribeStatusArea(State::Paused, status, "LOG");
   EXPECT_EQ(Value(content, "Monitoramento:"), "Pausado");
   EXPECT_EQ(Value(content, "Última verificação:"), LocalClockText(kStart) + ", 1 item examinado");
-  EXPECT_NE(Value(content, "Último envio aceito:").find(LocalClockText(kStart) + ", 1 produto"), std::string::npos);
+  EXPECT_NE(Value(content, "Último envio aceito:").find(LocalClockText(kStart) + ", 1 produto"),
+            std::string::npos);
   EXPECT_EQ(Value(content, "Pendentes:"), "1 alteração aguardando envio");
 
   board.RecordStep(DetectionPass(312), kStart);
