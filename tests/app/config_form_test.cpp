@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ struct PreselectCase {
   int host;
   int tipo;
 };
+
+void PrintTo(const PreselectCase& c, std::ostream* out) {
+  *out << "stored " << c.stored_alias << " / " << c.stored_host << " / " << c.stored_tipo << ", extra host '"
+       << c.extra_alfa_host << "'";
+}
 
 class ConfigFormPreselectTest : public ConfigFormTest, public ::testing::WithParamInterface<PreselectCase> {};
 
