@@ -52,6 +52,7 @@ TEST(SettingsNameAliasAndHostTest, BothAreNeeded) {
   EXPECT_TRUE(SettingsNameAliasAndHost(SettingsValues{"A", "H", "", ""}));
   EXPECT_FALSE(SettingsNameAliasAndHost(SettingsValues{"", "H", "", ""}));
   EXPECT_FALSE(SettingsNameAliasAndHost(SettingsValues{"A", "", "", ""}));
+  EXPECT_FALSE(SettingsNameAliasAndHost(SettingsValues{"", "", "", ""}));
 }
 
 }  // namespace

@@ -7,16 +7,19 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/main_thread_queue.h"
+#include "app/worker_connection.h"
 #include "app/worker_control.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "monitor/thread_monitora_preco.h"
 #include "platform/ini_file.h"
+#include "support/monitor_log.h"
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
@@ -48,6 +51,7 @@ class RecordingShell : public DesktopShell {
   void ShowMainWindow() override { calls.push_back("show"); }
   bool RunConfigDialog(TSettings& settings, TDM&, TThreadMonitoraPreco* worker) override {
     calls.push_back(worker == nullptr ? "dialog before the worker" : "dialog");
+    values_seen.push_back(settings.Values());
     if (dialog_actions.empty()) return false;
     DialogAction action = std::move(dialog_actions.front());
     dialog_actions.pop_front();
@@ -64,6 +68,7 @@ class RecordingShell : public DesktopShell {
 
   Strings calls;
   Strings errors;
+  std::vector<SettingsValues> values_seen;  // by each dialog, as it opened
   std::deque<DialogAction> dialog_actions;
   std::unique_ptr<WorkerControl> control;
   testing::MainThreadQueue main_thread;
@@ -76,6 +81,24 @@ class DesktopSessionTest : public ::testing::Test {
     file.WriteString("Geral", "Alias", alias);
     file.WriteString("Geral", "HostClone", host);
     file.WriteString("Geral", "TipoEnvio", kTipoEnvioCombustivel);
+  }
+
+  // The dialog confirms with these values, saved as the real dialog does.
+  void ThenDialogConfirms(std::optional<std::string> alias, std::optional<std::string> host) {
+    shell_.dialog_actions.push_back([alias, host](TSettings& settings) {
+      if (alias) settings.SetAliasOrv(*alias);
+      if (host) settings.SetHostClone(*host);
+      settings.SaveParams();
+      return true;
+    });
+  }
+  void ThenDialogCancels() {
+    shell_.dialog_actions.push_back([](TSettings&) { return false; });
+  }
+
+  bool MonitoringBegins() {
+    return shell_.main_thread.ServeUntil(
+        [&] { return database_.QueryInt("select count(*) from tab_monitoramento_preco") > 0; });
   }
 
   TempFolder folder_{"vigilato-session"};
@@ -94,6 +117,8 @@ TEST_F(DesktopSessionTest, CompleteSettingsAndAReachableDatabaseMonitorWithTheWi
   EXPECT_TRUE(session.DM()->Connected());
   EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
   EXPECT_EQ(session.Worker()->NomHostTrabalho(), database_.HostName());
+  // The worker records the station's items.
+  EXPECT_TRUE(MonitoringBegins());
   session.Shutdown();
   EXPECT_EQ(shell_.calls.back(), "release");
   EXPECT_TRUE(session.Worker()->Finished());
@@ -114,12 +139,89 @@ TEST_F(DesktopSessionTest, AFirstStartRunsTheDialogBeforeTheWorkerExists) {
   EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
 }
 
+// The first dialog, before the worker exists, confirms an alias without a host; start-up finds the host
+// missing and asks again, with the worker made.
+TEST_F(DesktopSessionTest, AFirstStartAsksAgainWhileTheHostIsMissing) {
+  ThenDialogConfirms(database_.Alias(), "");
+  ThenDialogConfirms(std::nullopt, database_.HostName());
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"dialog before the worker", "window", "dialog", "tray"}));
+  ASSERT_EQ(shell_.values_seen.size(), 2u);
+  EXPECT_EQ(shell_.values_seen[0], SettingsValues{});  // the defaults
+  EXPECT_EQ(shell_.values_seen[1].AliasOrv, database_.Alias());
+  EXPECT_TRUE(shell_.values_seen[1].HostClone.empty());
+  EXPECT_TRUE(session.DM()->Connected());
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+  EXPECT_EQ(session.Worker()->NomHostTrabalho(), database_.HostName());
+}
+
+TEST_F(DesktopSessionTest, SettingsWithoutAHostRunTheDialogAgainAndTheConfirmedHostIsWorkedFor) {
+  WriteSettings(database_.Alias(), "");
+  ThenDialogConfirms(std::nullopt, database_.HostName());
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "dialog", "tray"}));
+  EXPECT_EQ(session.Worker()->NomHostTrabalho(), database_.HostName());
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+}
+
+// A cancelled dialog is no error: start-up goes on with an empty host, and the database answers, so
+// monitoring starts.
 TEST_F(DesktopSessionTest, SettingsWithoutAHostRunTheDialogAgainAndACancelStillStarts) {
   WriteSettings(database_.Alias(), "");
+  ThenDialogCancels();
   DesktopSession session(shell_, settings_file_, database_.AliasFile());
   ASSERT_TRUE(session.Start());
   EXPECT_EQ(shell_.calls, (Strings{"window", "dialog", "tray"}));
   EXPECT_TRUE(shell_.errors.empty());
+  EXPECT_EQ(session.Worker()->NomHostTrabalho(), "");
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+}
+
+// Both dialogs cancelled: the default alias is not in the alias file. The user is told, and since only
+// the user can mend that, the program waits with its window shown and the worker paused.
+TEST_F(DesktopSessionTest, AFirstStartCancelledWaitsForTheUserAfterTheAliasError) {
+  ThenDialogCancels();
+  ThenDialogCancels();
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"dialog before the worker", "window", "dialog", "tray", "show"}));
+  EXPECT_FALSE(notifier_.Errors().empty());
+  EXPECT_FALSE(notifier_.Warnings().empty());
+  EXPECT_TRUE(shell_.errors.empty());
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Paused);
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+  // The worker stays at its gate and tries nothing more.
+  const std::size_t warnings = notifier_.Warnings().size();
+  shell_.main_thread.ServeUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(session.Worker()->IsPaused());
+  EXPECT_EQ(notifier_.Warnings().size(), warnings);
+}
+
+// A database that cannot be opened at start-up is logged; the window says so, and the worker runs and
+// keeps trying until the database is back.
+TEST_F(DesktopSessionTest, ADatabaseThatCannotBeOpenedIsLoggedAndWaitedFor) {
+  WriteSettings(database_.Alias(), database_.HostName());
+  const std::filesystem::path database = database_.DatabasePath();
+  const std::filesystem::path put_aside = database.string() + ".aside";
+  std::filesystem::rename(database, put_aside);
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_TRUE(shell_.errors.empty());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "tray", "show"}));
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+  // The worker's own steps try again, and fail while the database is away.
+  EXPECT_TRUE(shell_.main_thread.ServeUntil(
+      [] { return test::MonitorLogLinesStartingWith("Erro MonitorarPrecos: ") > 0; }));
+  EXPECT_FALSE(session.DM()->Connected());
+
+  // The database is back: monitoring starts by itself.
+  std::filesystem::rename(put_aside, database);
+  EXPECT_TRUE(
+      shell_.main_thread.ServeUntil([&] { return session.DM()->Connected(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(MonitoringBegins());
 }
 
 TEST_F(DesktopSessionTest, AnAliasMissingFromTheAliasFileWaitsForTheUserWithTheWindowShown) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <tuple>
 
 namespace vigilato {
@@ -39,23 +41,43 @@ INSTANTIATE_TEST_SUITE_P(
         PreparationCase{MessageKind::SimNao, MessageIcon::Confirmacao, true, false, true, false},
         PreparationCase{MessageKind::SimNaoCancelar, MessageIcon::Confirmacao, true, true, true, false}));
 
-TEST(LayOutMessageBoxTest, AMessageWidensTheBoxAndCentresTheLoneOkButton) {
-  const MessageBoxLayout layout = LayOutMessageBox(false, 300, 60, M::kDesignedHeight);
-  EXPECT_EQ(layout.width, 420);
-  EXPECT_EQ(layout.height, M::kDesignedHeight + 20);
-  EXPECT_EQ(layout.label_left, (420 - 300) / 2 + 20);
-  ASSERT_TRUE(layout.ok_left.has_value());
-  EXPECT_EQ(*layout.ok_left, (420 - M::kButtonWidth) / 2);
+struct LayoutCase {
+  const char* name;
+  bool question;
+  int label_width;
+  int label_height;
+  int width;  // expected
+  int height;
+  int label_left;
+  std::optional<int> ok_left;
+};
+
+class LayOutMessageBoxTest : public ::testing::TestWithParam<LayoutCase> {};
+
+// The box is 120 pixels wider than its text (a question at least 521) and grows by the text's height
+// less 40; the text is centred with an offset; only a lone OK button is centred.
+TEST_P(LayOutMessageBoxTest, FollowsTheLabel) {
+  const LayoutCase& c = GetParam();
+  const MessageBoxLayout layout =
+      LayOutMessageBox(c.question, c.label_width, c.label_height, M::kDesignedHeight);
+  EXPECT_EQ(layout.width, c.width);
+  EXPECT_EQ(layout.height, c.height);
+  EXPECT_EQ(layout.label_left, c.label_left);
+  EXPECT_EQ(layout.ok_left, c.ok_left);
 }
 
-TEST(LayOutMessageBoxTest, AQuestionIsAtLeastWideEnoughForItsThreeButtons) {
-  const MessageBoxLayout narrow = LayOutMessageBox(true, 100, 20, M::kDesignedHeight);
-  EXPECT_EQ(narrow.width, M::kQuestionMinimumWidth);
-  EXPECT_EQ(narrow.height, M::kDesignedHeight - 20);
-  EXPECT_EQ(narrow.label_left, (M::kQuestionMinimumWidth - 100) / 2 + 10);
-  EXPECT_FALSE(narrow.ok_left.has_value());
-  EXPECT_EQ(LayOutMessageBox(true, 600, 20, M::kDesignedHeight).width, 720);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Labels, LayOutMessageBoxTest,
+    ::testing::Values(LayoutCase{"Message", false, 300, 60, 420, 184, 80, 82},
+                      LayoutCase{"ThreeLineMessage", false, 200, 57, 320, 181, 80, 32},
+                      // A short text: the OK picture is wider than the box and hangs over both edges.
+                      LayoutCase{"ShortMessage", false, 30, 16, 150, 140, 80, -53},
+                      LayoutCase{"NarrowQuestion", true, 100, 20, 521, 144, 220, std::nullopt},
+                      LayoutCase{"QuestionAtTheMinimum", true, 401, 20, 521, 144, 70, std::nullopt},
+                      LayoutCase{"WideQuestion", true, 600, 20, 720, 144, 70, std::nullopt}),
+    [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(AnchorMessageBoxTest, TheDesignedSizeKeepsTheDesignedPlaces) {
   const MessageBoxAnchors anchors = AnchorMessageBox(M::kDesignedWidth, M::kDesignedHeight);
@@ -85,6 +107,10 @@ TEST(WithPlainLineBreaksTest, WindowsAndOldMacBreaksBecomeLineFeeds) {
   EXPECT_EQ(WithPlainLineBreaks("a\r\nb\rc\nd"), "a\nb\nc\nd");
   EXPECT_EQ(WithPlainLineBreaks("\r\n\r\n"), "\n\n");
   EXPECT_EQ(WithPlainLineBreaks("fim\r"), "fim\n");
+}
+
+TEST(MessageBoxRulesTest, TheLogoOpensTheRemoteSupportPage) {
+  EXPECT_EQ(RemoteSupportAddress(), "http://cliente.varnel.com.br/visitavirtual");
 }
 
 TEST(MessageBoxRulesTest, TheForegroundTimerStopsAfterItsSixthTick) {

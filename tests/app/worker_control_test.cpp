@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "app/desktop_content.h"
 #include "app/main_thread_queue.h"
 #include "monitor/thread_monitora_preco.h"
 #include "monitor/worker_station.h"
@@ -63,6 +64,19 @@ TEST_F(WorkerControlTest, StartStopGoesThroughPausingUntilTheWorkerReportsItsGat
   ASSERT_TRUE(ServeUntilState(State::Paused));
   // The worker's report of its gate reached the listener on this thread.
   ASSERT_TRUE(main_thread_.ServeUntil([&] { return state_changes_ > changes_before; }));
+}
+
+// Start/Stop runs a paused worker and pauses a running one. A worker whose database is not connected may
+// be started: it connects by itself at the start of its cycle.
+TEST_F(WorkerControlTest, StartOrStopStartsAWorkerWithoutAConnectionWhichThenConnects) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  ASSERT_FALSE(station_.Dm().Connected());
+  StartOrStop(control_);
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+  EXPECT_TRUE(main_thread_.ServeUntil([&] { return station_.Dm().Connected(); }));
+  StartOrStop(control_);
+  EXPECT_NE(control_.CurrentState(), State::Running);
+  EXPECT_TRUE(ServeUntilState(State::Paused));
 }
 
 TEST_F(WorkerControlTest, WorkWaitsForTheGateThenTheWorkerGoesOn) {

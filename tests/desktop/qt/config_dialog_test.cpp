@@ -1,6 +1,7 @@
 // The configuration dialog and EditParams against real station databases (embedded engine) and real
-// alias files: pre-selection by letter case, picking an alias or a host, confirming, cancelling,
-// invalid data.
+// alias files: the layout, the lists showing the form's items and selections, the user's picks and
+// clicks reaching the form, confirming, cancelling, and the errors shown. The form's own rules are
+// tested without the dialog (tests/app/config_form_test.cpp).
 #include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
@@ -137,138 +138,52 @@ class ConfigDialogTest : public QObject {
     QVERIFY(!station.Edit(*settings));
   }
 
-  void PreselectsByLetterCase_data() {
+  void ShowsTheFormsSelections_data() {
     QTest::addColumn<QString>("stored_alias");
-    QTest::addColumn<QString>("stored_host");
     QTest::addColumn<QString>("stored_tipo");
-    QTest::addColumn<QString>("extra_host");
     QTest::addColumn<QString>("alias");
     QTest::addColumn<int>("host_index");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QStringList>("hosts");
 
-    // Stored values are upper case: items are upper-cased before the exact comparison.
-    QTest::newRow("upper-case alias matches mixed-case item") << "ALFA"
-                                                              << "CAIXA01"
-                                                              << "Combustivel"
-                                                              << ""
-                                                              << "Alfa" << 0 << "CAIXA01"
-                                                              << "Combustivel";
-    QTest::newRow("stored alias with a lower-case letter selects nothing") << "Alfa"
-                                                                           << "CAIXA01"
-                                                                           << "Item"
-                                                                           << ""
-                                                                           << "" << -1 << ""
-                                                                           << "Item";
-    QTest::newRow("the last of two matching hosts wins") << "ALFA"
-                                                         << "CAIXA01"
-                                                         << "Item"
-                                                         << "caixa01"
-                                                         << "Alfa" << 1 << "caixa01"
-                                                         << "Item";
-    QTest::newRow("stored host with a lower-case letter selects nothing") << "ALFA"
-                                                                          << "caixa01"
-                                                                          << "Item"
-                                                                          << "caixa01"
-                                                                          << "Alfa" << -1 << ""
-                                                                          << "Item";
-    QTest::newRow("empty stored host selects nothing") << "BETA"
-                                                       << ""
-                                                       << "Combustivel e Item"
-                                                       << ""
-                                                       << "BETA" << -1 << ""
-                                                       << "Combustivel e Item";
-    QTest::newRow("kind of sending compared exactly") << "ALFA"
-                                                      << "CAIXA01"
-                                                      << "combustivel"
-                                                      << ""
-                                                      << "Alfa" << 0 << "CAIXA01"
-                                                      << "";
-    QTest::newRow("subgroups kind") << "BETA"
-                                    << "PISTA02"
-                                    << "SubGrupos Selecionados"
-                                    << ""
-                                    << "BETA" << 0 << "PISTA02"
-                                    << "SubGrupos Selecionados";
+    QTest::newRow("stored values selected") << "ALFA"
+                                            << "Combustivel"
+                                            << "Alfa" << 0 << "CAIXA01"
+                                            << "Combustivel" << QStringList{"CAIXA01"};
+    // A drop-down list selects its first item by itself; the form's "nothing" must hold.
+    QTest::newRow("nothing selected") << "Alfa"
+                                      << "item"
+                                      << "" << -1 << ""
+                                      << "" << QStringList{};
   }
 
-  void PreselectsByLetterCase() {
+  // The lists show the form's items and selections (the matching rules are the form's own).
+  void ShowsTheFormsSelections() {
     QFETCH(QString, stored_alias);
-    QFETCH(QString, stored_host);
     QFETCH(QString, stored_tipo);
-    QFETCH(QString, extra_host);
     QFETCH(QString, alias);
     QFETCH(int, host_index);
     QFETCH(QString, host);
     QFETCH(QString, tipo);
+    QFETCH(QStringList, hosts);
 
     Station station;
-    if (!extra_host.isEmpty()) {
-      station.alfa.Execute(
-          "insert into tab_parametro_host (cod_parametro, nom_host, val_parametro) values (1, '" +
-          extra_host.toStdString() + "', 'x')");
-    }
     auto settings = station.SettingsWith(
-        Values(stored_alias.toStdString(), stored_host.toStdString(), stored_tipo.toStdString(), "BEBIDAS"));
+        Values(stored_alias.toStdString(), "CAIXA01", stored_tipo.toStdString(), "BEBIDAS"));
     WhenConfigShown([&](TFrmConfig* dialog) {
       QCOMPARE(dialog->comboAlias->currentText(), alias);
+      QCOMPARE(Items(*dialog->comboHosts), hosts);
       QCOMPARE(dialog->comboHosts->currentIndex(), host_index);
       QCOMPARE(dialog->comboHosts->currentText(), host);
       QCOMPARE(dialog->CBTiposEnvio->currentText(), tipo);
       QCOMPARE(dialog->MemoSubGrupo->toPlainText(), QStringLiteral("BEBIDAS"));
-      // The subgroup box is enabled when the dialog opens, whatever the stored kind.
       QVERIFY(dialog->MemoSubGrupo->isEnabled());
       dialog->reject();
     });
     QVERIFY(!station.Edit(*settings));
-    // Selections made from code set no working host.
+    // Selections made from code set no working host: only the user's picks reach the form.
     QVERIFY(station.working_hosts.empty());
-  }
-
-  // With nothing selected, the closed connection is opened with an empty alias: the alias messages
-  // appear and the host list stays empty.
-  void UnmatchedAliasConnectsWithEmptyNameAndListsNoHosts() {
-    Station station;
-    auto settings = station.SettingsWith(Values("NENHUM", "CAIXA01", "Item"));
-    QStringList hosts{"not read"};
-    WhenConfigShown([&hosts](TFrmConfig* dialog) {
-      hosts = Items(*dialog->comboHosts);
-      dialog->reject();
-    });
-    QVERIFY(!station.Edit(*settings));
-    QVERIFY(hosts.isEmpty());
-    QVERIFY(!station.dm.Connected());
-    QCOMPARE(station.notifier.Errors(),
-             std::vector<std::string>{"O Alias [] não está configurado. Sessão não existe."});
-    QCOMPARE(station.notifier.Warnings(), std::vector<std::string>{"O Alias não está configurado."});
-  }
-
-  // An open connection is kept as it is: the hosts come from the database already connected.
-  void OpenConnectionIsKeptAndListsItsHosts() {
-    Station station;
-    station.dm.ConectaBD("BETA");
-    auto settings = station.SettingsWith(Values("ALFA", "PISTA02", "Item"));
-    WhenConfigShown([](TFrmConfig* dialog) {
-      QCOMPARE(dialog->comboAlias->currentText(), QStringLiteral("Alfa"));
-      QCOMPARE(Items(*dialog->comboHosts), QStringList{"PISTA02"});
-      QCOMPARE(dialog->comboHosts->currentText(), QStringLiteral("PISTA02"));
-      dialog->reject();
-    });
-    QVERIFY(!station.Edit(*settings));
-    QCOMPARE(station.ConnectedProduct(), std::string("PRODUTO-BETA"));
-  }
-
-  void EmptyAliasFileLeavesBothListsEmpty() {
-    Station station;
-    std::filesystem::remove(station.alias_file);
-    auto settings = station.SettingsWith(Values("ALFA", "CAIXA01", "Item"));
-    WhenConfigShown([](TFrmConfig* dialog) {
-      QCOMPARE(dialog->comboAlias->count(), 0);
-      QCOMPARE(dialog->comboHosts->count(), 0);
-      dialog->reject();
-    });
-    QVERIFY(!station.Edit(*settings));
-    QVERIFY(station.notifier.Errors().empty());
   }
 
   // Picking an alias reconnects at once to it and lists its hosts with none selected; picking a host
@@ -342,18 +257,6 @@ class ConfigDialogTest : public QObject {
     QCOMPARE(reread.Values(), chosen);
   }
 
-  // A kind of sending that matches nothing is saved empty when the user confirms without picking one.
-  void ConfirmingWithoutKindSavesAnEmptyKind() {
-    Station station;
-    auto settings = station.SettingsWith(Values("ALFA", "CAIXA01", "COMBUSTIVEL"));
-    WhenConfigShown([](TFrmConfig* dialog) {
-      QTest::mouseClick(dialog->ImgOK, Qt::LeftButton, {}, dialog->ImgOK->rect().center());
-    });
-    QVERIFY(station.Edit(*settings));
-    QCOMPARE(settings->Values(), Values("Alfa", "CAIXA01", ""));
-    QCOMPARE(TSettings(station.settings_file).TipoEnvio(), std::string());
-  }
-
   void CancellingChangesNeitherSettingsNorFile_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("cancel picture") << "picture";
@@ -383,31 +286,15 @@ class ConfigDialogTest : public QObject {
     QCOMPARE(vigilato::testing::ReadFileBytes(station.settings_file), file_before);
   }
 
-  void EmptyAliasOrHostGivesDadosInvalidos_data() {
-    QTest::addColumn<QString>("stored_alias");
-    QTest::addColumn<QString>("stored_host");
-    QTest::addColumn<bool>("connect_first");
-    QTest::newRow("empty host") << "ALFA"
-                                << "" << false;
-    QTest::newRow("empty alias") << "NENHUM"
-                                 << "CAIXA01" << true;
-    QTest::newRow("both empty") << "NENHUM"
-                                << "" << false;
-  }
-
-  void EmptyAliasOrHostGivesDadosInvalidos() {
-    QFETCH(QString, stored_alias);
-    QFETCH(QString, stored_host);
-    QFETCH(bool, connect_first);
+  // Confirming what the form refuses (here: no host) shows the box and keeps the dialog open.
+  void ConfirmingWithoutAHostGivesDadosInvalidos() {
     Station station;
-    if (connect_first) station.dm.ConectaBD("ALFA");
-    const SettingsValues stored = Values(stored_alias.toStdString(), stored_host.toStdString(), "Item");
+    const SettingsValues stored = Values("ALFA", "", "Item");
     auto settings = station.SettingsWith(stored);
     QString box_text;
     bool open_after_box = false;
     WhenConfigShown([&](TFrmConfig* dialog) {
-      QCOMPARE(dialog->comboAlias->currentText().isEmpty() || dialog->comboHosts->currentText().isEmpty(),
-               true);
+      QVERIFY(dialog->comboHosts->currentText().isEmpty());
       vigilato::test::WhenModalOf<QMessageBox>([&box_text](QMessageBox* box) {
         box_text = box->text();
         box->accept();

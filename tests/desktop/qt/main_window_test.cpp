@@ -127,15 +127,6 @@ class MainWindowTest : public QObject {
     QVERIFY(window.btnConfig->isEnabled());
   }
 
-  void emptySettingsLeaveOnlyTheFixedWords() {
-    DesktopStation station;
-    station.Settings().SetAliasOrv("");
-    station.Settings().SetHostClone("");
-    TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
-    window.show();
-    QCOMPARE(window.lbDatabaseHost->text(), QStringLiteral("Alis:  HostClone: "));
-  }
-
   void startAndStopFollowTheRealWorker() {
     DesktopStation station;
     station.Connect();
@@ -172,17 +163,6 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window.btnIniciarParar, Qt::LeftButton);
     QCOMPARE(window.btnIniciarParar->text(), QStringLiteral("Parar"));
     QTRY_VERIFY(!station.Worker().IsPaused());
-  }
-
-  void startingWithoutConnectionIsAllowed() {
-    DesktopStation station;
-    station.Worker().SetActive(true);
-    TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
-    window.show();
-    QCOMPARE(window.lbStatus->text(), QStringLiteral("Banco de dados Disconectado"));
-    QTest::mouseClick(window.btnIniciarParar, Qt::LeftButton);
-    // The worker reconnects by itself at the start of its cycle.
-    QTRY_VERIFY_WITH_TIMEOUT(station.Dm().Connected(), 20000);
   }
 
   void closingOnlyHides() {
@@ -292,29 +272,15 @@ class MainWindowTest : public QObject {
     QVERIFY(!tray.WatchingForArea());
   }
 
-  void checkConnectionNeedsAliasAndHost_data() {
-    QTest::addColumn<QString>("alias");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<bool>("complete");
-    QTest::newRow("both") << "A"
-                          << "H" << true;
-    QTest::newRow("no alias") << ""
-                              << "H" << false;
-    QTest::newRow("no host") << "A"
-                             << "" << false;
-    QTest::newRow("neither") << ""
-                             << "" << false;
-  }
-
-  void checkConnectionNeedsAliasAndHost() {
-    QFETCH(QString, alias);
-    QFETCH(QString, host);
-    QFETCH(bool, complete);
+  // The tray asks the settings' rule (tested with the rules) of the settings it is given.
+  void checkConnectionReadsTheSettings() {
     testing::TempFolder folder;
     TSettings settings(folder / "Vigilato.ini");
-    settings.SetAliasOrv(alias.toStdString());
-    settings.SetHostClone(host.toStdString());
-    QCOMPARE(TDMThread::CheckConnection(settings), complete);
+    settings.SetAliasOrv("A");
+    settings.SetHostClone("H");
+    QVERIFY(TDMThread::CheckConnection(settings));
+    settings.SetHostClone("");
+    QVERIFY(!TDMThread::CheckConnection(settings));
   }
 
   void trayIconHasSixSizes() {

@@ -68,12 +68,12 @@ class MessageDialogTest : public QObject {
   void SizesItselfToTheMessage_data() {
     QTest::addColumn<int>("variant");
     QTest::addColumn<QString>("message");
-    const QList<Case> variants = Variants();
-    for (int v = 0; v < variants.size(); ++v) {
-      QTest::addRow("%s short", qPrintable(variants[v].name)) << v << kShort;
-      QTest::addRow("%s long", qPrintable(variants[v].name)) << v << kLong;
-      QTest::addRow("%s three lines", qPrintable(variants[v].name)) << v << kThreeLines;
-    }
+    // One of each way the box lays itself out (the arithmetic is the rules' own): a message, a
+    // question at its minimum width, a question wider than that.
+    QTest::newRow("ERRO long") << 0 << kLong;
+    QTest::newRow("ShowMessage three lines") << 3 << kThreeLines;
+    QTest::newRow("SimNao short") << 4 << kShort;
+    QTest::newRow("SimNaoCancelar long") << 5 << kLong;
   }
 
   // Width lw + 120 (questions at least 521), height designed + lh - 40, label centred with its offset,
@@ -184,27 +184,22 @@ class MessageDialogTest : public QObject {
     QVERIFY(dialog.lblMensagem->isVisibleTo(&dialog));
   }
 
-  void KeysGiveOkOkCancelInEveryVariant_data() {
-    QTest::addColumn<int>("variant");
+  void KeysGiveTheirResults_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
-    const QList<Case> variants = Variants();
-    for (int v = 0; v < variants.size(); ++v) {
-      const QByteArray name_text = variants[v].name.toUtf8();
-      const char* name = name_text.constData();
-      QTest::addRow("%s Return", name) << v << int(Qt::Key_Return) << int(TFrmCaixaDialogo::mrOk);
-      QTest::addRow("%s Enter", name) << v << int(Qt::Key_Enter) << int(TFrmCaixaDialogo::mrOk);
-      QTest::addRow("%s Space", name) << v << int(Qt::Key_Space) << int(TFrmCaixaDialogo::mrOk);
-      QTest::addRow("%s Esc", name) << v << int(Qt::Key_Escape) << int(TFrmCaixaDialogo::mrCancel);
-    }
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(TFrmCaixaDialogo::mrOk);
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << int(TFrmCaixaDialogo::mrOk);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(TFrmCaixaDialogo::mrOk);
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(TFrmCaixaDialogo::mrCancel);
   }
 
-  void KeysGiveOkOkCancelInEveryVariant() {
-    QFETCH(int, variant);
+  // The keys reach the box's rules in a variant whose cancel picture is hidden: the result does not
+  // depend on the pictures shown.
+  void KeysGiveTheirResults() {
     QFETCH(int, key);
     QFETCH(int, result);
     TFrmCaixaDialogo dialog;
-    Variants()[variant].prepare(dialog, kShort);
+    dialog.PreparaMessageERRO(kShort);
     QCOMPARE(ExecWithKey(dialog, Qt::Key(key)), result);
   }
 

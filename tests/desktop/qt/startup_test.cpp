@@ -22,10 +22,10 @@
 #include "desktop_station.h"
 #include "modal_watcher.h"
 #include "monitor/thread_monitora_preco.h"
-#include "monitor_log.h"
 #include "platform/ini_file.h"
 #include "station_seed.h"
 #include "support/firebird_server.h"
+#include "support/monitor_log.h"
 #include "support/private_firebird_server.h"
 #include "support/published_price.h"
 #include "support/recording_notifier.h"
@@ -121,9 +121,6 @@ class StartupTest : public QObject {
     QVERIFY(program.DMThread() != nullptr);
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
     QTRY_VERIFY(!program.ThreadMonitoraPreco()->IsPaused());
-    // Monitoring has begun: the worker records the station's items.
-    QTRY_VERIFY_WITH_TIMEOUT(bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0,
-                             30000);
 
     program.Shutdown();
     QVERIFY(program.ThreadMonitoraPreco()->Finished());
@@ -132,7 +129,9 @@ class StartupTest : public QObject {
     QVERIFY(program.FrmPrincipal() == nullptr);
   }
 
-  void firstStartShowsTheDialogTwiceWhileTheHostIsMissing() {
+  // The program hands its dialog the settings, and the worker once it exists (the sequence itself is
+  // the session's, tested without Qt).
+  void theDialogIsGivenTheSettingsAndTheWorkerOnceItExists() {
     StartupBench bench;
     // During construction of the settings, before the worker exists: an alias but no host yet.
     bench.ThenDialogConfirms(SeededDatabase::kAlias, "");
@@ -146,9 +145,7 @@ class StartupTest : public QObject {
     QVERIFY(bench.DialogCalls()[1].worker_existed);
     QCOMPARE(bench.DialogCalls()[1].values_seen.AliasOrv, std::string(SeededDatabase::kAlias));
     QVERIFY(bench.DialogCalls()[1].values_seen.HostClone.empty());
-    QVERIFY(program.DM()->Connected());
-    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
-    QVERIFY(!program.FrmPrincipal()->isVisible());
+    QCOMPARE(program.Settings()->HostClone(), bench.Database().HostName());
   }
 
   void firstStartWithTheRealDialog() {
@@ -179,77 +176,22 @@ class StartupTest : public QObject {
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
   }
 
-  void firstStartCancelledWaitsForTheUserAfterTheAliasError() {
+  // Both dialogs cancelled, the default alias missing from the alias file: the program waits for the
+  // user with its window shown (the sequence is the session's, tested without Qt).
+  void firstStartCancelledShowsTheWindowWaiting() {
     testing::RecordingNotifier notifier;
     StartupBench bench;
     bench.ThenDialogCancels();
     bench.ThenDialogCancels();
     DesktopProgram program(bench.Options());
-    // The default alias is not in the alias file: the user is told, and since only the user can mend
-    // that, the program waits with its window shown, its tray menu up and the worker paused.
     QVERIFY(program.Start());
-    QCOMPARE(bench.DialogCalls().size(), std::size_t{2});
-    QVERIFY(!notifier.Errors().empty());
-    QVERIFY(!notifier.Warnings().empty());
     QVERIFY(bench.Errors().empty());
     QVERIFY(program.DMThread() != nullptr);
     QVERIFY(program.FrmPrincipal()->isVisible());
     QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
     QCOMPARE(program.FrmPrincipal()->btnIniciarParar->text(), QString::fromUtf8(TFrmPrincipal::kIniciar));
+    QVERIFY(program.FrmPrincipal()->btnConfig->isEnabled());
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Paused);
-    QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
-    const std::size_t warnings = notifier.Warnings().size();
-    QTest::qWait(300);
-    QVERIFY(program.ThreadMonitoraPreco()->IsPaused());
-    QCOMPARE(notifier.Warnings().size(), warnings);
-  }
-
-  void incompleteSettingsAskOnceMore() {
-    StartupBench bench;
-    bench.WriteSettings(SeededDatabase::kAlias, "");
-    bench.ThenDialogConfirms(std::nullopt, bench.Database().HostName());
-    DesktopProgram program(bench.Options());
-    QVERIFY(program.Start());
-    QCOMPARE(bench.DialogCalls().size(), std::size_t{1});
-    QVERIFY(bench.DialogCalls()[0].worker_existed);
-  }
-
-  void cancelledSecondDialogIsNoError() {
-    StartupBench bench;
-    bench.WriteSettings(SeededDatabase::kAlias, "");
-    bench.ThenDialogCancels();
-    DesktopProgram program(bench.Options());
-    // Start-up goes on with an empty host; the database is reachable, so monitoring starts.
-    QVERIFY(program.Start());
-    QCOMPARE(bench.DialogCalls().size(), std::size_t{1});
-    QVERIFY(bench.Errors().empty());
-    QCOMPARE(program.ThreadMonitoraPreco()->NomHostTrabalho(), std::string());
-  }
-
-  void databaseThatCannotBeOpenedIsLoggedAndWaitedFor() {
-    StartupBench bench;
-    bench.WriteSettings(SeededDatabase::kAlias, bench.Database().HostName());
-    const std::filesystem::path database = bench.Database().DatabasePath();
-    const std::filesystem::path put_aside = database.string() + ".aside";
-    std::filesystem::rename(database, put_aside);
-    DesktopProgram program(bench.Options());
-    QVERIFY(program.Start());
-    QVERIFY(bench.Errors().empty());
-    QVERIFY(program.DMThread() != nullptr);
-    QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
-    QVERIFY(program.FrmPrincipal()->isVisible());
-    QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
-    QCOMPARE(program.FrmPrincipal()->btnIniciarParar->text(), QString::fromUtf8(TFrmPrincipal::kParar));
-    QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
-    // The worker's own steps try again, and fail while the database is away.
-    QTRY_VERIFY_WITH_TIMEOUT(test::MonitorLogLinesStartingWith("Erro MonitorarPrecos: ") > 0, 20000);
-    QVERIFY(!program.DM()->Connected());
-
-    // The database is back: monitoring starts by itself.
-    std::filesystem::rename(put_aside, database);
-    QTRY_VERIFY_WITH_TIMEOUT(program.DM()->Connected(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(bench.Database().QueryInt("select count(*) from tab_monitoramento_preco") > 0,
-                             30000);
   }
 
   // At log-on the program often starts before the database server is up.
@@ -288,7 +230,10 @@ class StartupTest : public QObject {
     QVERIFY(errors.empty());
     QVERIFY(program.DMThread() != nullptr);
     QCOMPARE(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 1);
+    // The window is shown: disconnected, with the worker running.
+    QVERIFY(program.FrmPrincipal()->isVisible());
     QCOMPARE(program.FrmPrincipal()->lbStatus->text(), QString::fromUtf8(TFrmPrincipal::kDisconectado));
+    QCOMPARE(program.FrmPrincipal()->btnIniciarParar->text(), QString::fromUtf8(TFrmPrincipal::kParar));
     QCOMPARE(program.WorkerControl()->CurrentState(), QtWorkerControl::State::Running);
     QTRY_VERIFY_WITH_TIMEOUT(test::MonitorLogLinesStartingWith("Erro MonitorarPrecos: ") > 0, 20000);
 
