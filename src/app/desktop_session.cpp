@@ -46,6 +46,9 @@ void DesktopSession::RunStartupSteps() {
   worker_->SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
     status_.RecordCycle(report, std::chrono::system_clock::now());
   });
+  worker_->SetStepReportObserver([this](const TThreadMonitoraPreco::StepReport& report) {
+    status_.RecordStep(report, std::chrono::system_clock::now());
+  });
   WorkerControl& control = shell_.MakeMainWindow(*dm_, *settings_, *worker_);
 
   settings_->LoadParams();
@@ -55,6 +58,7 @@ void DesktopSession::RunStartupSteps() {
   // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
   // log-on the database server is often not up yet: that failure is logged and start-up goes on.
   const bool connect_succeeded = ConnectWorker(*worker_, *dm_);
+  status_.RecordConnection(dm_->Connected());
   shell_.PutTrayUp();
   worker_->SetActive(true);
   const StartupOutcome outcome = DecideStartup(connect_succeeded, dm_->Connected(),

@@ -11,6 +11,8 @@
 
 namespace vigilato {
 
+class TDM;
+
 // How often a shown window reads the status again.
 inline constexpr int kStatusRefreshMilliseconds = 1000;
 
@@ -32,7 +34,17 @@ struct StatusAreaContent {
 // Values cut longer than this many characters show the whole text on hover.
 inline constexpr std::size_t kStatusValueMaxChars = 60;
 
+// The status area's lines: the worker's state, the last detection pass, the last publication the service
+// accepted, the rows still pending, the last error, the service addressed and the log folder.
 StatusAreaContent DescribeStatusArea(WorkerControl::State state, const WorkerStatusSnapshot& status,
-                                     const std::filesystem::path& log_folder, WorkerStatusSnapshot::Time now);
+                                     const std::filesystem::path& log_folder);
+
+// Whether the window shows the database connected. While the worker waits at its gate the main thread
+// is the database module's only user and asks it; otherwise the worker's last report counts (the module
+// is the worker's then).
+bool ConnectionShown(WorkerControl::State state, const WorkerStatusSnapshot& status, const TDM& dm);
+
+// The service in the program's words: "produção", "homologação" or "outro aplicativo", with its address.
+std::string DescribeService(const std::string& base_address);
 
 }  // namespace vigilato

@@ -25,6 +25,34 @@ void WorkerStatusBoard::RecordCycle(const TThreadMonitoraPreco::CycleReport& rep
   }
 }
 
+void WorkerStatusBoard::RecordStep(const TThreadMonitoraPreco::StepReport& report,
+                                   WorkerStatusSnapshot::Time now) {
+  const std::lock_guard guard(lock_);
+  snapshot_.connected = report.connected;
+  if (report.failed) {
+    snapshot_.last_error = report.error_text;
+    snapshot_.last_error_time = now;
+  }
+  if (report.step == TThreadMonitoraPreco::Step::MonitorarPrecos) {
+    if (report.failed) return;
+    snapshot_.last_pass = now;
+    snapshot_.items_examined = report.detection.items_examined;
+    return;
+  }
+  const PublishingOutcome& publishing = report.publishing;
+  if (!publishing.service_address.empty()) snapshot_.service_address = publishing.service_address;
+  if (publishing.pending_rows) snapshot_.pending_rows = publishing.pending_rows;
+  if (publishing.products_accepted > 0) {
+    snapshot_.last_publication = now;
+    snapshot_.products_published = publishing.products_accepted;
+  }
+}
+
+void WorkerStatusBoard::RecordConnection(bool connected) {
+  const std::lock_guard guard(lock_);
+  snapshot_.connected = connected;
+}
+
 WorkerStatusSnapshot WorkerStatusBoard::Snapshot() const {
   const std::lock_guard guard(lock_);
   return snapshot_;

@@ -1,9 +1,10 @@
-// What the worker has been doing, as the desktop shows it: a snapshot the worker hands over after each
-// cycle (on its own thread), read by the shells on the main thread. Thread-safe; no UI call is made
+// What the worker has been doing, as the desktop shows it: the figures the worker hands over after each
+// step and each cycle (on its own thread), read by the shells on the main thread as a snapshot. Thread-safe; no UI call is made
 // from the worker.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,12 +25,30 @@ struct WorkerStatusSnapshot {
   // The last error the worker logged, and when.
   std::optional<Time> last_error_time;
   std::string last_error;
+
+  // The database connection as last seen; none before anyone looked.
+  std::optional<bool> connected;
+  // The last detection pass that ended: when, and how many items it examined.
+  std::optional<Time> last_pass;
+  std::size_t items_examined = 0;
+  // The last request the service accepted: when, and how many products it carried.
+  std::optional<Time> last_publication;
+  std::size_t products_published = 0;
+  // Rows still pending for this service, as the last publishing run counted them.
+  std::optional<std::size_t> pending_rows;
+  // Where the worker sends (the base address), once a publishing run has read it.
+  std::string service_address;
 };
 
 class WorkerStatusBoard {
  public:
   // The worker's report after a cycle, on the worker's thread.
   void RecordCycle(const TThreadMonitoraPreco::CycleReport& report, WorkerStatusSnapshot::Time now);
+  // The worker's report after a step, on the worker's thread.
+  void RecordStep(const TThreadMonitoraPreco::StepReport& report, WorkerStatusSnapshot::Time now);
+  // The connection as the main thread found it (at start-up, after the configuration dialog), while
+  // the worker is paused.
+  void RecordConnection(bool connected);
   WorkerStatusSnapshot Snapshot() const;
 
  private:

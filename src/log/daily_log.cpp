@@ -41,6 +41,12 @@ void WriteLine(const std::filesystem::path& file, const std::string& line) {
 
 }  // namespace
 
+std::filesystem::path DailyLogFolder() {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? kLogFolder : current / kLogFolder;
+}
+
 std::filesystem::path DailyLogPath(std::string_view stem, std::chrono::system_clock::time_point when) {
   const LocalDateTime date = ToLocalDateTime(when);
   return kLogFolder / (std::string(stem) + TwoDigits(date.day) + TwoDigits(date.month) + ".log");

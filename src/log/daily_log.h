@@ -11,6 +11,10 @@ namespace vigilato {
 inline constexpr std::string_view kMonitorLogStem = "_Vigilato";
 inline constexpr std::string_view kClientLogStem = "_AppAbastix";
 
+// The folder the log files go to now, in full: "LOG" under the current directory, wherever the program
+// was started from.
+std::filesystem::path DailyLogFolder();
+
 // The file a line written at `when` goes to, relative to the current directory.
 std::filesystem::path DailyLogPath(std::string_view stem, std::chrono::system_clock::time_point when);
 

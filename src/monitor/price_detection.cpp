@@ -102,6 +102,7 @@ DetectionOutcome PriceDetectionPass::Run(const std::string& tipo_envio, const st
   if (ExaminaCombustiveisPara(tipo_envio)) ExaminaCombustiveis(*query);
   if (ExaminaItensPara(tipo_envio)) ExaminaItens(*query, tipo_envio, sub_grupos);
   dm_.ConfirmaTransacao();
+  outcome_.items_examined = examinados_.size();
   return std::move(outcome_);
 }
 

@@ -30,6 +30,7 @@ std::string ZeroPriceMessage(const std::string& cod_barra);
 // What a pass did.
 struct DetectionOutcome {
   std::size_t rows_written = 0;  // new items and changed prices recorded
+  std::size_t items_examined = 0;  // each item once, a fuel at its nozzle
   // Items that have just become unpriced, in the order the pass met them; each is to be reported once.
   std::vector<std::string> newly_unpriced;
 };

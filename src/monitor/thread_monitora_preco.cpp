@@ -75,10 +75,8 @@ void TThreadMonitoraPreco::MonitorarPrecos() {
     inputs.nom_host_trabalho = pNomHostTrabalho;
   }
   const SettingsValues settings = settings_.Values();
-  const DetectionOutcome outcome =
-      PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
-  gravou_linhas_ = outcome.rows_written > 0;
-  for (const std::string& cod_barra : outcome.newly_unpriced) {
+  deteccao_ = PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
+  for (const std::string& cod_barra : deteccao_.newly_unpriced) {
     GravaLog("Erro MonitorarPrecos: " + ZeroPriceMessage(cod_barra));
   }
 }
@@ -97,7 +95,7 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
   // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
   // rather than the next. The marking only takes a row that still holds the value sent.
   dm_.AtualizaTransacaoPesquisa();
-  lote_cheio_ = PublicaAlteracoesPendentes(dm_, inputs).batch_full;
+  PublicaAlteracoesPendentes(dm_, inputs, publicacao_);
 }
 
 void TThreadMonitoraPreco::Execute() {
@@ -105,7 +103,6 @@ void TThreadMonitoraPreco::Execute() {
   while (gate_.Pass()) {
     if (!Active()) break;
     CycleReport report;
-    gravou_linhas_ = lote_cheio_ = false;
     const Clock::time_point detection_start = Clock::now();
     report.monitorar_precos_failed =
         RunStep(Step::MonitorarPrecos, &TThreadMonitoraPreco::MonitorarPrecos, "Erro MonitorarPrecos: ");
@@ -116,7 +113,7 @@ void TThreadMonitoraPreco::Execute() {
         Step::EnviaAtualizacoes, &TThreadMonitoraPreco::EnviaAtualizacoes, "Erro EnviaAtualizacoes: ");
     report.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(detection + (Clock::now() - publishing_start));
-    report.busy = gravou_linhas_ || lote_cheio_;
+    report.busy = deteccao_.rows_written > 0 || publicacao_.batch_full;
     report.error_text = std::move(ultimo_erro_);
     ultimo_erro_.clear();
     report.next_wait = WaitAfterCycle(report);
@@ -135,6 +132,15 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
     const std::lock_guard guard(observers_lock_);
     if (step_observer_) step_observer_(step);
   }
+  // A step that fails early leaves no figures rather than those of an earlier run.
+  if (step == Step::MonitorarPrecos) deteccao_ = {};
+  if (step == Step::EnviaAtualizacoes) publicacao_ = {};
+  const bool failed = !RunStepBody(body, log_prefix);
+  ReportStep(step, failed);
+  return failed;
+}
+
+bool TThreadMonitoraPreco::RunStepBody(void (TThreadMonitoraPreco::*body)(), const char* log_prefix) {
   bool connection_lost = false;
   try {
     (this->*body)();
@@ -142,7 +148,7 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
     // garbage collection for the whole database, and the station's own software slows down. The
     // writes of a step are committed by the step.
     dm_.AtualizaTransacaoPesquisa();
-    return false;
+    return true;
   } catch (const DatabaseError& error) {
     ultimo_erro_ = std::string(log_prefix) + error.what();
     connection_lost = error.ConnectionLost();
@@ -155,7 +161,20 @@ bool TThreadMonitoraPreco::RunStep(Step step, void (TThreadMonitoraPreco::*body)
   // A failed write's transaction and a connection the server has dropped would fail every later cycle
   // the same way; after this the next step starts with a fresh transaction or reconnects.
   dm_.RecuperaAposFalha(connection_lost);
-  return true;
+  return false;
+}
+
+void TThreadMonitoraPreco::ReportStep(Step step, bool failed) {
+  const std::lock_guard guard(observers_lock_);
+  if (!step_report_observer_) return;
+  StepReport report;
+  report.step = step;
+  report.failed = failed;
+  if (failed) report.error_text = ultimo_erro_;
+  report.connected = dm_.Connected();
+  if (step == Step::MonitorarPrecos) report.detection = deteccao_;
+  if (step == Step::EnviaAtualizacoes) report.publishing = publicacao_;
+  step_report_observer_(report);
 }
 
 // A busy cycle is followed at once by the next, so a backlog drains and a burst of changes goes out at
@@ -191,6 +210,11 @@ bool TThreadMonitoraPreco::Finished() const { return finished_; }
 void TThreadMonitoraPreco::SetStepObserver(StepObserver observer) {
   const std::lock_guard guard(observers_lock_);
   step_observer_ = std::move(observer);
+}
+
+void TThreadMonitoraPreco::SetStepReportObserver(StepReportObserver observer) {
+  const std::lock_guard guard(observers_lock_);
+  step_report_observer_ = std::move(observer);
 }
 
 void TThreadMonitoraPreco::SetCycleObserver(CycleObserver observer) {

@@ -18,8 +18,10 @@
 
 #include "monitor/failure_backoff.h"
 #include "monitor/pause_gate.h"
+#include "monitor/price_detection.h"
 #include "monitor/unpriced_items.h"
 #include "publish/http_transfer.h"
+#include "publish/publishing_step.h"
 
 namespace vigilato {
 
@@ -43,6 +45,16 @@ class TThreadMonitoraPreco {
     std::string error_text;
   };
 
+  // What a step did, handed over after each step on the worker thread.
+  struct StepReport {
+    Step step = Step::MonitorarPrecos;
+    bool failed = false;
+    std::string error_text;  // what the step logged when it failed
+    bool connected = false;  // the database module's connection once the step was over
+    DetectionOutcome detection;  // MonitorarPrecos: what the pass did, when it ended
+    PublishingOutcome publishing;  // EnviaAtualizacoes: as far as the run got
+  };
+
   // The interval a worker starts with.
   static constexpr std::int32_t kIntervaloPadrao = 1000;
   // A quiet cycle is followed by a wait of at least this many times its own duration, so watching
@@ -52,6 +64,7 @@ class TThreadMonitoraPreco {
   using PausedCallback = PauseGate::PausedCallback;
   using StepObserver = std::function<void(Step)>;
   using CycleObserver = std::function<void(const CycleReport&)>;
+  using StepReportObserver = std::function<void(const StepReport&)>;
 
   TThreadMonitoraPreco(TDM& dm, TSettings& settings);
   ~TThreadMonitoraPreco();  // stops and joins the thread
@@ -81,8 +94,9 @@ class TThreadMonitoraPreco {
   // True when the thread body has returned (Active found false, or stopped).
   bool Finished() const;
 
-  // Test and diagnostics hooks, called on the worker thread: before each step, after each cycle.
+  // Hooks called on the worker thread: before each step, after each step, after each cycle.
   void SetStepObserver(StepObserver observer);
+  void SetStepReportObserver(StepReportObserver observer);
   void SetCycleObserver(CycleObserver observer);
 
   // The cycle goes on while Active is true; it is tested before every cycle.
@@ -110,6 +124,9 @@ class TThreadMonitoraPreco {
   void Execute();
   // Runs one step, logging its error with `log_prefix`; true when it raised.
   bool RunStep(Step step, void (TThreadMonitoraPreco::*body)(), const char* log_prefix);
+  // The step's body with its error logged and recovered from; true when it raised nothing.
+  bool RunStepBody(void (TThreadMonitoraPreco::*body)(), const char* log_prefix);
+  void ReportStep(Step step, bool failed);
   std::chrono::milliseconds WaitAfterCycle(const CycleReport& report);
 
   TDM& dm_;
@@ -130,14 +147,15 @@ class TThreadMonitoraPreco {
 
   // Worker thread only (or a caller of the steps while the worker is paused).
   UnpricedItems sem_preco_;
-  bool gravou_linhas_ = false;  // by the last detection pass
-  bool lote_cheio_ = false;     // by the last publishing run
+  DetectionOutcome deteccao_;   // of the last detection pass
+  PublishingOutcome publicacao_;  // of the last publishing run, as far as it got
   std::string ultimo_erro_;     // what the last failing step of this cycle logged
 
   PauseGate gate_;
   FailureBackoff backoff_;
   std::mutex observers_lock_;
   StepObserver step_observer_;
+  StepReportObserver step_report_observer_;
   CycleObserver cycle_observer_;
   std::atomic<bool> finished_{false};
   std::thread thread_;

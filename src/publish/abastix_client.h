@@ -66,8 +66,10 @@ class TAbastix {
   // How requests are carried: the time-outs and, for tests and the demo, where the hosts are reached.
   void SetHttpTransferSettings(HttpTransferSettings settings) { http_settings_ = std::move(settings); }
 
- private:
+  // Where requests go: the other application's address, or the production or homologation host.
   std::string BaseAddress() const;
+
+ private:
   // Logs the address and the body, performs the transfer and logs the reply; on failure LastResponse
   // takes the message and the failure is raised again.
   std::string EnviarRequest(std::string_view path, std::string body);

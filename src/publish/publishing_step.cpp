@@ -1,5 +1,6 @@
 #include "publish/publishing_step.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <set>
@@ -42,6 +43,9 @@ constexpr const char* kSqlItensPendentes =
     "select first 10 a.cod_barra, a.val_ultimo_preco, b.des_item, '' as des_produto, b.cod_ncm, "
     "a.ind_item_novo from tab_monitoramento_preco a inner join tab_item b on (a.cod_barra = b.cod_barra) "
     "where a.ind_notificado = 'N' and a.ind_app = 'AX'";
+constexpr const char* kSqlContaPendentes =
+    "select count(*) as pendentes from tab_monitoramento_preco a where a.ind_notificado = 'N' and "
+    "a.ind_app = 'AX'";
 // A row is marked only while it still holds the value sent and is still pending: the detection pass
 // of the same cycle may have written a newer price after the selection's snapshot, and that one has not
 // been sent yet. The price column is a double in dialect 1, hence the comparison within half a
@@ -101,6 +105,16 @@ std::vector<PendingRow> ReadSelection(FbQuery& query, const char* sql) {
   return rows;
 }
 
+// How many rows of this service wait: a selection that was not cut at ten holds them all, so only a full
+// one costs a count (one indexed query).
+std::size_t ContaPendentes(FbQuery& query, std::size_t selecionadas) {
+  if (selecionadas < kLinhasPorLote) return selecionadas;
+  query.Close();
+  query.SetSql(kSqlContaPendentes);
+  query.Open();
+  return static_cast<std::size_t>(query.FieldInt("pendentes"));
+}
+
 void AppendEntries(const std::vector<PendingRow>& rows, TListaProdutoRequest& lista) {
   for (const PendingRow& row : rows) {
     TListaProduto& entry = lista.New();
@@ -156,18 +170,20 @@ void MarcaNotificados(TDM& dm, const std::vector<PendingRow>& rows) {
 
 }  // namespace
 
-PublishingOutcome PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
+void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs, PublishingOutcome& outcome) {
   const ParametrosEnvio parametros = LeParametrosEnvio(dm, inputs.nom_host_trabalho);
   TAbastix client(parametros.url_requisicao, parametros.url_outro_app, parametros.tipo_customizacao);
   client.SettokenIntegracao(inputs.token_integracao);
   client.SetcodigoEmpresa(inputs.codigo_empresa);
   client.SetHttpTransferSettings(inputs.http);
+  outcome.service_address = client.BaseAddress();
   TListaProdutoRequest& lista = client.ListaProdutoRequest();
 
   const std::unique_ptr<FbQuery> query = dm.NewQuery();
   // Only the rows of the item selection are marked: a fuel row reached only through the fuel selection
   // stays pending until the item selection takes it.
   const std::vector<PendingRow> item_rows = ReadSelection(*query, kSqlItensPendentes);
+  outcome.pending_rows = ContaPendentes(*query, item_rows.size());
   std::vector<PendingRow> fuel_rows;
   // The fuel selection's rows are among the pending rows the item selection looks at, in the same
   // snapshot: when that one finds none, there is no nozzle to walk for. Its entries still go first.
@@ -178,10 +194,19 @@ PublishingOutcome PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& in
   AppendEntries(fuel_rows, lista);
   AppendEntries(item_rows, lista);
 
-  if (lista.Count() == 0) return {};
-  if (!client.EnviarRequestListaProduto()) return {};
+  if (lista.Count() == 0) return;
+  if (!client.EnviarRequestListaProduto()) return;
   MarcaNotificados(dm, item_rows);
-  return {item_rows.size(), item_rows.size() == kLinhasPorLote};
+  outcome.rows_accepted = item_rows.size();
+  outcome.batch_full = item_rows.size() == kLinhasPorLote;
+  outcome.products_accepted = lista.Count();
+  *outcome.pending_rows -= std::min(*outcome.pending_rows, item_rows.size());
+}
+
+PublishingOutcome PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs) {
+  PublishingOutcome outcome;
+  PublicaAlteracoesPendentes(dm, inputs, outcome);
+  return outcome;
 }
 
 }  // namespace vigilato

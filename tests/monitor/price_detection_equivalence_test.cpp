@@ -122,6 +122,7 @@ class EquivalenceStation {
     });
     EXPECT_EQ(program_error, reference_error);
     EXPECT_EQ(program_outcome.rows_written, reference_outcome.rows_written);
+    EXPECT_EQ(program_outcome.items_examined, reference_outcome.items_examined);
     EXPECT_EQ(Sorted(program_outcome.newly_unpriced), Sorted(reference_outcome.newly_unpriced));
     EXPECT_EQ(MonitorRows(program_), MonitorRows(reference_));
     last_outcome_ = program_outcome;

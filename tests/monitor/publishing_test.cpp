@@ -86,6 +86,48 @@ TEST(EnviaAtualizacoes, SendsPendingRowsAndMarksThemNotified) {
   EXPECT_EQ(rows.at(published).valor, Money::FromCount(12345));
 }
 
+// What a run tells the operator: where it sends, what the service took, and what still waits, also when
+// the service refuses the request.
+TEST(EnviaAtualizacoes, TheOutcomeTellsTheServiceTheProductsTakenAndTheRowsStillPending) {
+  WorkerStation station(SmallStation());
+  PublishingInputs inputs;
+  inputs.tipo_envio = kTipoEnvioItem;
+  inputs.nom_host_trabalho = station.Settings().Values().HostClone;
+  station.Dm().ConectaBD(station.Settings().Values().AliasOrv);
+
+  PublishingOutcome nothing = PublicaAlteracoesPendentes(station.Dm(), inputs);
+  EXPECT_EQ(nothing.service_address, station.Simulator().BaseUrl());
+  EXPECT_EQ(nothing.pending_rows, 0u);
+  EXPECT_EQ(nothing.products_accepted, 0u);
+
+  const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
+  ASSERT_EQ(shop.size(), 28u);
+  for (const std::string& cod_barra : shop)
+    station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(10000));
+  station.PutMonitorRow(kFuelAlcool, "OF", "N", Money::FromCount(10000));  // another application's
+  station.Dm().AtualizaTransacaoPesquisa();
+
+  SimFaults refusing;
+  refusing.fixed_status = 500;
+  station.Simulator().SetFaults(refusing);
+  PublishingOutcome refused;
+  EXPECT_ANY_THROW(PublicaAlteracoesPendentes(station.Dm(), inputs, refused));
+  EXPECT_EQ(refused.pending_rows, 28u) << "counted before the request";
+  EXPECT_EQ(refused.products_accepted, 0u);
+
+  station.Simulator().SetFaults({});
+  struct Run {
+    std::size_t products_accepted;
+    std::size_t pending_after;
+  };
+  for (const Run expected : {Run{10, 18}, Run{10, 8}, Run{8, 0}}) {
+    station.Dm().AtualizaTransacaoPesquisa();
+    const PublishingOutcome run = PublicaAlteracoesPendentes(station.Dm(), inputs);
+    EXPECT_EQ(run.products_accepted, expected.products_accepted);
+    EXPECT_EQ(run.pending_rows, expected.pending_after);
+  }
+}
+
 TEST(EnviaAtualizacoes, FuelKindsAlsoSendTheFuelSelectionWithItsTank) {
   WorkerStation station(SmallStation(kTipoEnvioCombustivel));
   station.PutMonitorRow(kFuelAlcool, "AX", "N", Money::FromCount(41990), "N");

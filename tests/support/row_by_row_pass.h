@@ -56,6 +56,7 @@ class RowByRowPass {
       for (query->Open(); !query->Eof(); query->Next()) Check(query->FieldText("cod_barra"), 0);
     }
     dm_.ConfirmaTransacao();
+    outcome_.items_examined = seen_.size();
     return std::move(outcome_);
   }
 
