@@ -1,8 +1,9 @@
 // Vigilato: the resident price monitor of a fuel station, for Windows. It has no command-line options;
 // it runs until the session ends or it is closed from outside.
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <utility>
 

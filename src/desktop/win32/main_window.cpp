@@ -13,6 +13,7 @@
 #include "desktop/win32/win32_tooltip.h"
 #include "desktop/win32/win32_window.h"
 #include "desktop/win32/win32_worker_control.h"
+#include "log/daily_log.h"
 
 namespace vigilato {
 namespace {
@@ -98,7 +99,9 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
 
 void TFrmPrincipal::CheckConnection() {
   MainWindowContent content;
-  DescribeConnection(dm_.Connected(), settings_.Values(), content);
+  const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
+  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), status, dm_), settings_.Values(),
+                     content);
   const int dpi = WindowDpi(window_);
   SetWindowPos(ControlWindow(kLbStatus), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(8, dpi), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -143,7 +146,8 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
 
 void TFrmPrincipal::RefreshStatusArea() {
   if (!status_source_) return;
-  const StatusAreaContent content = status_source_();
+  const StatusAreaContent content =
+      DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), status_source_(), DailyLogFolder());
   log_folder_ = content.log_folder;
   if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
   const int value_left = kLabelLeft + kStatusCaptionWidth;

@@ -11,6 +11,7 @@
 
 #include "app/desktop_content.h"
 #include "app/status_area.h"
+#include "app/worker_status.h"
 
 namespace vigilato {
 
@@ -35,7 +36,8 @@ class TFrmPrincipal {
   static constexpr int kStatusRowHeight = 17;
   static constexpr int kStatusCaptionWidth = 120;
 
-  using StatusSource = std::function<StatusAreaContent()>;
+  // What the worker has been doing, for the connection line and the status area.
+  using StatusSource = std::function<WorkerStatusSnapshot()>;
   // Opens a folder in the system's file browser (tests record it instead).
   using FolderOpener = std::function<void(const std::filesystem::path&)>;
 

@@ -162,6 +162,9 @@ void TDMThread::OpenMenu(POINT at) {
 LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == taskbar_created_ && taskbar_created_ != 0) {
     // Explorer restarted, or the notification area appeared: the icon is put up anew.
+    // An icon the area still knows (a message sent by another program) is taken out first, so the
+    // adding cannot fail for it.
+    if (icon_shown_) Shell_NotifyIconW(NIM_DELETE, &icon_);
     icon_shown_ = false;
     if (icon_presence_.IconUp()) {
       AddIcon();

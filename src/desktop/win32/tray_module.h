@@ -6,8 +6,9 @@
 // follow the worker's status every second.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "app/status_area.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/config_dialog.h"
@@ -12,20 +11,9 @@
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_window.h"
 #include "desktop/win32/win32_worker_control.h"
-#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
-namespace {
-
-std::filesystem::path LogFolder() {
-  std::error_code ignored;
-  return std::filesystem::absolute(
-      DailyLogPath(kMonitorLogStem, std::chrono::system_clock::now()).parent_path(), ignored);
-}
-
-}  // namespace
-
 EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
   return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
     // On a first start the dialog runs before the worker exists; the worker then takes the host from the
@@ -57,11 +45,8 @@ void DesktopProgram::Shutdown() { session_.Shutdown(); }
 vigilato::WorkerControl& DesktopProgram::MakeMainWindow(TDM& dm, TSettings& settings,
                                                         TThreadMonitoraPreco& worker) {
   worker_control_ = std::make_unique<Win32WorkerControl>(worker);
-  auto status_area = [this] {
-    return DescribeStatusArea(worker_control_->CurrentState(), session_.Status().Snapshot(), LogFolder(),
-                              std::chrono::system_clock::now());
-  };
-  frm_principal_ = std::make_unique<TFrmPrincipal>(*worker_control_, dm, settings, status_area);
+  frm_principal_ = std::make_unique<TFrmPrincipal>(*worker_control_, dm, settings,
+                                                   [this] { return session_.Status().Snapshot(); });
   return worker_control_->Model();
 }
 
