@@ -11,6 +11,7 @@
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_window.h"
 #include "desktop/win32/win32_worker_control.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
@@ -85,6 +86,7 @@ LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, 
       // order here and now.
       if (wparam != FALSE) {
         Shutdown();
+        GravaLog(kSessionEndedLogLine);
         PostQuitMessage(0);
       }
       return 0;

@@ -45,6 +45,9 @@ struct DesktopProgramOptions {
 
 class DesktopProgram : private DesktopShell {
  public:
+  // Written to the monitor log once the program has ended in order at the end of the session, so that
+  // the operator can tell that end from a crash.
+  static constexpr const char* kSessionEndedLogLine = "Fim da sess\u00e3o do Windows: monitor encerrado";
   static constexpr const wchar_t* kSessionWindowClass = L"VigilatoSession";
 
   explicit DesktopProgram(DesktopProgramOptions options);

@@ -7,6 +7,7 @@
 #include "desktop/win32/tray_module.h"
 #include "desktop/win32/win32_desktop_program.h"
 #include "desktop/win32/win32_window.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 #include "win32_station.h"
 
@@ -39,6 +40,9 @@ TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
   EXPECT_TRUE(worker->Finished());
   EXPECT_EQ(program.FrmPrincipal(), nullptr);
   EXPECT_EQ(program.DMThread(), nullptr);
+  EXPECT_NE(testing::ReadFileBytes(DailyLogPath(kMonitorLogStem, std::chrono::system_clock::now()))
+                .find("Fim da sess\xe3o do Windows: monitor encerrado"),
+            std::string::npos);
   MSG quit{};
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
