@@ -76,6 +76,10 @@ void TFrmCaixaDialogo::MakeParts() {
   tooltip_ = MakeTooltip(window_);
   SetTooltipText(tooltip_, logo, kLogoHint);
 
+  // The later parts lie on top of the earlier ones, as designed: the "Não" button over the margins of
+  // the wide OK and cancel buttons, the logo over everything.
+  for (const Part part : {kImgOK, kImgNao, kImgLogMeIN})
+    SetWindowPos(PartWindow(part), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   PlacePart(kImgConfirmacao, 0, 7, 51, 45);
   PlacePart(kImgInformacao, 0, 8, 51, 45);
   PlacePart(kImgAviso, 0, 7, 40, 47);
