@@ -7,7 +7,7 @@ objdump=$1
 shift
 # Lower case. msvcrt.dll is the C runtime every Windows has in system32.
 windows_dlls=" kernel32.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll ws2_32.dll crypt32.dll
- secur32.dll bcrypt.dll msvcrt.dll iphlpapi.dll normaliz.dll wldap32.dll "
+ secur32.dll bcrypt.dll msvcrt.dll iphlpapi.dll normaliz.dll wldap32.dll comctl32.dll msimg32.dll "
 status=0
 for program in "$@"; do
   imports=$("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | tr -d '\r')

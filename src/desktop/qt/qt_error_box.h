@@ -3,9 +3,10 @@
 // handler runs its body through RunReportingErrors, and the program goes on after the box.
 #pragma once
 
-#include <exception>
 #include <string>
 #include <utility>
+
+#include "app/reporting_errors.h"
 
 namespace vigilato {
 
@@ -16,13 +17,7 @@ void ShowErrorBox(const std::string& message);
 
 template <typename Body>
 void RunReportingErrors(Body&& body) {
-  try {
-    std::forward<Body>(body)();
-  } catch (const std::exception& error) {
-    ShowErrorBox(error.what());
-  } catch (...) {
-    ShowErrorBox("Erro desconhecido");
-  }
+  RunReportingErrorsTo(std::forward<Body>(body), ShowErrorBox);
 }
 
 }  // namespace vigilato

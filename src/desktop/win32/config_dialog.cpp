@@ -1,0 +1,213 @@
+#include "desktop/win32/config_dialog.h"
+
+#include <commctrl.h>
+
+#include <exception>
+#include <utility>
+
+#include "desktop/win32/picture_control.h"
+#include "desktop/win32/win32_error_box.h"
+#include "desktop/win32/win32_modal_loop.h"
+#include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_text.h"
+#include "desktop/win32/win32_window.h"
+
+namespace vigilato {
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kFieldWidth = TFrmConfig::kClientWidth - 2 * kMargin;
+constexpr int kDropDownHeight = 160;
+
+void ShowList(HWND list, const std::vector<std::string>& items, int selected) {
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  for (const std::string& item : items) {
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+  }
+  // Selecting from code sends no change notice: only the user's picks run the handlers.
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+int SelectedIndex(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)); }
+
+}  // namespace
+
+TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, WorkingHostSetter set_working_host,
+                       std::chrono::milliseconds wait_before_reconnect)
+    : form_(dm, alias_file, std::move(set_working_host), wait_before_reconnect) {
+  RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmConfig>, GetSysColorBrush(COLOR_BTNFACE));
+  // The system chooses the position; the close box cancels.
+  CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWindowClass, Widen(kCaption).c_str(),
+                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                  nullptr, nullptr, ProgramInstance(), this);
+  const int dpi = WindowDpi(window_);
+  font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
+  panel_brush_ = CreateSolidBrush(kPanel7Colour);
+  SetClientSize(window_, kClientWidth, kClientHeight);
+  MakeControls();
+  ShowForm();
+}
+
+TFrmConfig::~TFrmConfig() {
+  DestroyWindow(window_);
+  DeleteObject(font_);
+  DeleteObject(caption_font_);
+  DeleteObject(panel_brush_);
+}
+
+void TFrmConfig::MakeControls() {
+  HWND banner = MakePictureControl(window_, kImgOrv, IDP_BANNER, PicturePlacement::Stretched, false);
+  PlaceChild(banner, 2, 2, 328, 160);
+  ShowWindow(banner, SW_SHOWNA);
+  const auto caption = [this](int id, const char* text, int top) {
+    HWND label =
+        MakeControl(window_, L"STATIC", Widen(text), SS_LEFTNOWORDWRAP | SS_NOPREFIX, id, caption_font_);
+    const SIZE size = MeasureText(caption_font_, Widen(text));
+    const int dpi = WindowDpi(window_);
+    SetWindowPos(label, nullptr, ScaleToDpi(kMargin, dpi), ScaleToDpi(top, dpi), size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  const auto list = [this](int id, int top) {
+    HWND made =
+        MakeControl(window_, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, font_);
+    PlaceChild(made, kMargin, top, kFieldWidth, kDropDownHeight);
+  };
+  caption(kLbl1, "Aliase do Banco de Dados:", 170);
+  list(kComboAlias, 186);
+  caption(kLblHost, "Host para obtenção dos dados Abastix", 220);
+  list(kComboHosts, 236);
+  caption(kLabel1, "Tipo do Envio de Preços", 270);
+  list(kCBTiposEnvio, 286);
+  caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")", 320);
+  HWND memo = MakeControl(window_, L"EDIT", L"",
+                          ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+                          kMemoSubGrupo, font_);
+  PlaceChild(memo, 14, 336, 305, 89);
+  // The two action pictures lie on the panel, which the window draws itself.
+  HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
+  HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);
+  PlaceChild(ok, 50, kPanel7.top + 17, 105, 76);
+  PlaceChild(cancel, 178, kPanel7.top + 17, 105, 76);
+  ShowWindow(ok, SW_SHOWNA);
+  ShowWindow(cancel, SW_SHOWNA);
+}
+
+void TFrmConfig::ShowForm() {
+  showing_form_ = true;
+  ShowList(ControlWindow(kComboAlias), form_.Aliases(), form_.SelectedAlias());
+  ShowHosts();
+  ShowList(ControlWindow(kCBTiposEnvio), ConfigForm::TiposEnvio(), form_.SelectedTipoEnvio());
+  HWND memo = ControlWindow(kMemoSubGrupo);
+  if (WindowTextUtf8(memo) != form_.SubGrupos()) SetWindowTextUtf8(memo, form_.SubGrupos());
+  EnableWindow(memo, form_.SubGruposEnabled());
+  showing_form_ = false;
+}
+
+void TFrmConfig::ShowHosts() { ShowList(ControlWindow(kComboHosts), form_.Hosts(), form_.SelectedHost()); }
+
+void TFrmConfig::Load(const SettingsValues& stored) {
+  form_.Load(stored);
+  ShowForm();
+}
+
+bool TFrmConfig::ShowModal() {
+  done_ = false;
+  confirmed_ = false;
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  SetFocus(ControlWindow(kComboAlias));
+  RunModalLoop(window_, done_, DialogKeys::Navigation);
+  ShowWindow(window_, SW_HIDE);
+  return confirmed_;
+}
+
+// A failed connection is reported like any error of a window handler, and the host list is left as it
+// was.
+void TFrmConfig::comboAliasChange() {
+  try {
+    form_.PickAlias(SelectedIndex(ControlWindow(kComboAlias)));
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+    return;
+  }
+  ShowHosts();
+}
+
+void TFrmConfig::comboHostsChange() { form_.PickHost(SelectedIndex(ControlWindow(kComboHosts))); }
+
+void TFrmConfig::CBTiposEnvioChange() {
+  form_.PickTipoEnvio(SelectedIndex(ControlWindow(kCBTiposEnvio)));
+  EnableWindow(ControlWindow(kMemoSubGrupo), form_.SubGruposEnabled());
+}
+
+void TFrmConfig::ImgOKClick() {
+  if (form_.CanConfirm()) {
+    End(true);
+    return;
+  }
+  MessageBoxW(window_, Widen(ConfigForm::kDadosInvalidos).c_str(), Widen(kErrorBoxTitle).c_str(), MB_OK);
+}
+
+void TFrmConfig::End(bool confirmed) {
+  confirmed_ = confirmed;
+  done_ = true;
+}
+
+void TFrmConfig::PaintPanel() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window_, &paint);
+  const int dpi = WindowDpi(window_);
+  RECT panel{ScaleToDpi(kPanel7.left, dpi), ScaleToDpi(kPanel7.top, dpi), ScaleToDpi(kPanel7.right, dpi),
+             ScaleToDpi(kPanel7.bottom, dpi)};
+  FillRect(dc, &panel, panel_brush_);
+  DrawEdge(dc, &panel, BDR_SUNKENOUTER, BF_RECT);
+  EndPaint(window_, &paint);
+}
+
+LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      const int notice = HIWORD(wparam);
+      if (notice == CBN_SELCHANGE && id == kComboAlias) comboAliasChange();
+      if (notice == CBN_SELCHANGE && id == kComboHosts) RunReportingErrors([this] { comboHostsChange(); });
+      if (notice == CBN_SELCHANGE && id == kCBTiposEnvio) CBTiposEnvioChange();
+      if (notice == EN_CHANGE && id == kMemoSubGrupo && !showing_form_)
+        form_.EditSubGrupos(WindowTextUtf8(ControlWindow(kMemoSubGrupo)));
+      if (notice == BN_CLICKED && id == kImgOK) ImgOKClick();
+      // The cancel picture does what the user expects of it: it closes the dialog as cancelled, as Esc does.
+      if ((notice == BN_CLICKED && id == kImgCancel) || id == IDCANCEL) End(false);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      auto dc = reinterpret_cast<HDC>(wparam);
+      SetBkMode(dc, TRANSPARENT);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      if (id == kImgOK || id == kImgCancel) return reinterpret_cast<LRESULT>(panel_brush_);
+      if (id == kMemoSubGrupo) break;  // a disabled text box keeps its own look
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_PAINT:
+      PaintPanel();
+      return 0;
+    case WM_CLOSE:
+      // Closing the window cancels.
+      End(false);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool EditParams(TSettings& settings, TDM& dm, const WorkingHostSetter& set_working_host,
+                const std::filesystem::path& alias_file) {
+  TFrmConfig dialog(dm, alias_file, set_working_host);
+  dialog.Load(settings.Values());
+  if (!dialog.ShowModal()) return false;
+  dialog.Form().Save(settings);
+  return true;
+}
+
+}  // namespace vigilato

@@ -1,0 +1,245 @@
+#include "desktop/win32/main_window.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/worker_connection.h"
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "desktop/win32/win32_error_box.h"
+#include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_text.h"
+#include "desktop/win32/win32_tooltip.h"
+#include "desktop/win32/win32_window.h"
+#include "desktop/win32/win32_worker_control.h"
+#include "log/daily_log.h"
+
+namespace vigilato {
+namespace {
+
+constexpr int kLabelLeft = 7;
+constexpr int kOpenFolderWidth = 105;
+constexpr int kOpenFolderHeight = 25;
+constexpr int kMargin = 6;
+
+int RowCaption(std::size_t row) { return TFrmPrincipal::kFirstStatusRow + static_cast<int>(row) * 2; }
+int RowValue(std::size_t row) { return RowCaption(row) + 1; }
+
+void OpenInFileBrowser(const std::filesystem::path& folder) {
+  ShellExecuteW(nullptr, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
+                             StatusSource status_source, FolderOpener open_folder)
+    : ThreadMonitoraPreco(pThreadMonitoraPreco),
+      dm_(dm),
+      settings_(settings),
+      status_source_(std::move(status_source)),
+      open_folder_(open_folder ? std::move(open_folder) : OpenInFileBrowser) {
+  RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmPrincipal>, GetSysColorBrush(COLOR_BTNFACE));
+  CreateWindowExW(0, kWindowClass, Widen(MainWindowText::kCaption).c_str(),
+                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, ProgramInstance(), this);
+  SendMessageW(window_, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_VIGILATO))));
+  font_ = MakePointFont(L"Tahoma", 8, false, WindowDpi(window_));
+  // In tab order: the settings button first, then Start/Stop.
+  HWND config = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes),
+                            BS_PUSHBUTTON | WS_TABSTOP, kBtnConfig, font_);
+  MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbStatus, font_);
+  MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbDatabaseHost, font_);
+  HWND start_stop = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kIniciar),
+                                BS_PUSHBUTTON | WS_TABSTOP, kBtnIniciarParar, font_);
+  MakeControl(window_, L"BUTTON", Widen(StatusAreaContent::kOpenLogFolder), BS_PUSHBUTTON | WS_TABSTOP,
+              kBtnAbrirPasta, font_);
+  PlaceChild(config, 337, 4, 105, 33);
+  PlaceChild(start_stop, 336, 54, 105, 32);
+  tooltip_ = MakeTooltip(window_);
+  SetClientSize(window_, MainWindowText::kClientWidth, MainWindowText::kClientHeight);
+  ThreadMonitoraPreco.AddStateListener([this] { ShowWorkerState(); });
+  FormCreate();
+}
+
+TFrmPrincipal::~TFrmPrincipal() {
+  DestroyWindow(tooltip_);
+  DestroyWindow(window_);
+  DeleteObject(font_);
+}
+
+void TFrmPrincipal::FormCreate() { PodeFechar = false; }
+
+void TFrmPrincipal::Show() {
+  // Hiding first makes the window refresh its labels and buttons even when it was already visible.
+  ShowWindow(window_, SW_HIDE);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window_);
+}
+
+void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }
+
+bool TFrmPrincipal::Visible() const { return IsWindowVisible(window_) != FALSE; }
+
+void TFrmPrincipal::FormShow() {
+  CheckConnection();
+  ShowWorkerState();
+  RefreshStatusArea();
+  SetTimer(window_, kStatusTimer, kStatusRefreshMilliseconds, nullptr);
+}
+
+void TFrmPrincipal::SetLabel(int id, const std::string& text) {
+  HWND label = ControlWindow(id);
+  SetWindowTextUtf8(label, text);
+  const SIZE size = MeasureText(font_, Widen(text));
+  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(label, nullptr, TRUE);
+}
+
+void TFrmPrincipal::CheckConnection() {
+  MainWindowContent content;
+  const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
+  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), status, dm_), settings_.Values(),
+                     content);
+  const int dpi = WindowDpi(window_);
+  SetWindowPos(ControlWindow(kLbStatus), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(8, dpi), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(ControlWindow(kLbDatabaseHost), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(40, dpi), 0,
+               0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  status_colour_ = content.status_colour;
+  host_colour_ = content.database_host_colour;
+  SetLabel(kLbStatus, content.status_text);
+  SetLabel(kLbDatabaseHost, content.database_host_text);
+}
+
+void TFrmPrincipal::ShowWorkerState() {
+  MainWindowContent content;
+  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
+  EnableWindow(ControlWindow(kBtnIniciarParar), content.start_stop_enabled);
+  EnableWindow(ControlWindow(kBtnConfig), content.config_enabled);
+}
+
+void TFrmPrincipal::MakeStatusRows(std::size_t count) {
+  for (std::size_t row = status_rows_; row < count; ++row) {
+    MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, RowCaption(row), font_);
+    // SS_NOTIFY lets the tooltip see the mouse over the value.
+    MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS,
+                RowValue(row), font_);
+  }
+  for (std::size_t row = count; row < status_rows_; ++row) {
+    DestroyWindow(ControlWindow(RowCaption(row)));
+    DestroyWindow(ControlWindow(RowValue(row)));
+  }
+  status_rows_ = count;
+  // The window grows to hold every row and the folder button below them.
+  const int rows_bottom = kStatusAreaTop + static_cast<int>(count) * kStatusRowHeight;
+  const int button_top =
+      std::max(rows_bottom + kMargin, MainWindowText::kClientHeight - kOpenFolderHeight - kMargin);
+  const int height = std::max(MainWindowText::kClientHeight, button_top + kOpenFolderHeight + kMargin);
+  PlaceChild(ControlWindow(kBtnAbrirPasta), MainWindowText::kClientWidth - kOpenFolderWidth - kMargin,
+             button_top, kOpenFolderWidth, kOpenFolderHeight);
+  if (ClientSizeInDesignPixels(window_).cy != height)
+    SetClientSize(window_, MainWindowText::kClientWidth, height);
+}
+
+void TFrmPrincipal::RefreshStatusArea() {
+  if (!status_source_) return;
+  const StatusAreaContent content =
+      DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), status_source_(), DailyLogFolder());
+  log_folder_ = content.log_folder;
+  if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
+  const int value_left = kLabelLeft + kStatusCaptionWidth;
+  const int value_width = MainWindowText::kClientWidth - value_left - kMargin;
+  for (std::size_t row = 0; row < content.lines.size(); ++row) {
+    const StatusAreaLine& line = content.lines[row];
+    const int top = kStatusAreaTop + static_cast<int>(row) * kStatusRowHeight;
+    HWND caption = ControlWindow(RowCaption(row));
+    HWND value = ControlWindow(RowValue(row));
+    PlaceChild(caption, kLabelLeft, top, kStatusCaptionWidth, kStatusRowHeight);
+    PlaceChild(value, value_left, top, value_width, kStatusRowHeight);
+    if (WindowTextUtf8(caption) != line.caption) SetWindowTextUtf8(caption, line.caption);
+    if (WindowTextUtf8(value) != line.value) SetWindowTextUtf8(value, line.value);
+    if (TooltipText(tooltip_, value) != line.hover) SetTooltipText(tooltip_, value, line.hover);
+  }
+}
+
+std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
+  std::vector<StatusAreaLine> rows;
+  for (std::size_t row = 0; row < status_rows_; ++row) {
+    HWND value = ControlWindow(RowValue(row));
+    rows.push_back({WindowTextUtf8(ControlWindow(RowCaption(row))), WindowTextUtf8(value),
+                    TooltipText(tooltip_, value)});
+  }
+  return rows;
+}
+
+void TFrmPrincipal::btnIniciarPararClick() {
+  RunReportingErrors([this] {
+    StartOrStop(ThreadMonitoraPreco.Model());
+    ShowWorkerState();
+  });
+}
+
+void TFrmPrincipal::btnConfigClick() {
+  // The button is enabled only while the worker is paused; going through the worker control keeps the
+  // dialog away from a running worker all the same.
+  ThreadMonitoraPreco.RunWhilePaused([this] {
+    RunReportingErrors([this] {
+      EditSettingsAndReconnect(settings_, ThreadMonitoraPreco.Worker(), dm_);
+      // Also after a cancel: the worker has connected to the saved alias again, or failed to.
+      CheckConnection();
+    });
+  });
+}
+
+void TFrmPrincipal::btnAbrirPastaClick() {
+  if (log_folder_.empty()) return;
+  RunReportingErrors([this] { open_folder_(log_folder_); });
+}
+
+LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SHOWWINDOW:
+      if (wparam != FALSE) {
+        RunReportingErrors([this] { FormShow(); });
+      } else {
+        KillTimer(window, kStatusTimer);
+      }
+      break;
+    case WM_TIMER:
+      if (wparam == kStatusTimer) RunReportingErrors([this] { RefreshStatusArea(); });
+      return 0;
+    case WM_COMMAND:
+      if (HIWORD(wparam) == BN_CLICKED) {
+        if (LOWORD(wparam) == kBtnIniciarParar) btnIniciarPararClick();
+        if (LOWORD(wparam) == kBtnConfig) btnConfigClick();
+        if (LOWORD(wparam) == kBtnAbrirPasta) btnAbrirPastaClick();
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      auto dc = reinterpret_cast<HDC>(wparam);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      if (id == kLbStatus) SetTextColor(dc, ToColorRef(status_colour_));
+      if (id == kLbDatabaseHost) SetTextColor(dc, ToColorRef(host_colour_));
+      SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+      // Every close request is refused and hides the window instead; the program has no exit command.
+      if (!PodeFechar) {
+        Hide();
+        return 0;
+      }
+      break;
+    case WM_QUERYENDSESSION:
+      // The end of the session never waits for this window.
+      return TRUE;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace vigilato

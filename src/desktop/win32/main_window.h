@@ -1,0 +1,98 @@
+// The main window: a small status window that tells whether the station database is connected and
+// which alias and host are configured, lets the user stop and start the worker and open the
+// configuration dialog, and shows below them what the worker has been doing (the status area). It is
+// normally hidden; closing it only hides it again.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "app/desktop_content.h"
+#include "app/status_area.h"
+#include "app/worker_status.h"
+
+namespace vigilato {
+
+class Win32WorkerControl;
+class TDM;
+class TSettings;
+
+class TFrmPrincipal {
+ public:
+  enum Control {
+    kBtnConfig = 1,
+    kLbStatus,
+    kLbDatabaseHost,
+    kBtnIniciarParar,
+    kBtnAbrirPasta,
+    kFirstStatusRow = 100
+  };
+  static constexpr UINT_PTR kStatusTimer = 1;
+  static constexpr const wchar_t* kWindowClass = L"TFrmPrincipal";
+  // Where the status area begins, below the window's own controls, and the height of one of its rows.
+  static constexpr int kStatusAreaTop = 96;
+  static constexpr int kStatusRowHeight = 17;
+  static constexpr int kStatusCaptionWidth = 120;
+
+  // What the worker has been doing, for the connection line and the status area.
+  using StatusSource = std::function<WorkerStatusSnapshot()>;
+  // Opens a folder in the system's file browser (tests record it instead).
+  using FolderOpener = std::function<void(const std::filesystem::path&)>;
+
+  // The worker control, the database module and the settings are not owned.
+  TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
+                StatusSource status_source, FolderOpener open_folder = {});
+  ~TFrmPrincipal();
+  TFrmPrincipal(const TFrmPrincipal&) = delete;
+  TFrmPrincipal& operator=(const TFrmPrincipal&) = delete;
+
+  // Hides, then shows the window in front: showing runs FormShow, which refreshes it.
+  void Show();
+  void Hide();
+  bool Visible() const;
+
+  // Refreshes the connection status and the alias and host line.
+  void CheckConnection();
+  // Reads the status area's content again and draws it.
+  void RefreshStatusArea();
+
+  void btnIniciarPararClick();
+  void btnConfigClick();
+
+  HWND Window() const { return window_; }
+  HWND ControlWindow(int id) const { return GetDlgItem(window_, id); }
+  // The status area's rows as drawn: caption, value and hover text of each.
+  std::vector<StatusAreaLine> StatusRows() const;
+  Colour StatusColour() const { return status_colour_; }
+  Colour DatabaseHostColour() const { return host_colour_; }
+
+  bool PodeFechar = false;
+  Win32WorkerControl& ThreadMonitoraPreco;
+
+  void Attach(HWND window) { window_ = window; }
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void ShowWorkerState();
+  void SetLabel(int id, const std::string& text);
+  void MakeStatusRows(std::size_t count);
+  void btnAbrirPastaClick();
+
+  TDM& dm_;
+  TSettings& settings_;
+  StatusSource status_source_;
+  FolderOpener open_folder_;
+  HWND window_ = nullptr;
+  HWND tooltip_ = nullptr;
+  HFONT font_ = nullptr;
+  Colour status_colour_ = kBlack;
+  Colour host_colour_ = kBlack;
+  std::size_t status_rows_ = 0;
+  std::filesystem::path log_folder_;
+};
+
+}  // namespace vigilato

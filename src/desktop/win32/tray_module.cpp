@@ -1,0 +1,205 @@
+#include "desktop/win32/tray_module.h"
+
+#include <chrono>
+#include <cwchar>
+#include <utility>
+
+#include "app/desktop_content.h"
+#include "app/worker_connection.h"
+#include "config/settings.h"
+#include "desktop/win32/main_window.h"
+#include "desktop/win32/win32_error_box.h"
+#include "desktop/win32/win32_resources.h"
+#include "desktop/win32/win32_text.h"
+#include "desktop/win32/win32_window.h"
+#include "desktop/win32/win32_worker_control.h"
+
+namespace vigilato {
+namespace {
+
+bool TaskbarExists() { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }
+
+template <std::size_t N>
+void CopyText(wchar_t (&target)[N], const std::string& text) {
+  std::wstring wide = Widen(text);
+  // The notification area keeps only so many characters; the rest is cut.
+  if (wide.size() >= N) wide.resize(N - 1);
+  std::wmemcpy(target, wide.c_str(), wide.size() + 1);
+}
+
+}  // namespace
+
+TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, TSettings& settings, TDM& dm,
+                     AreaProbe area_available)
+    : frm_principal_(frm_principal),
+      worker_(worker),
+      settings_(settings),
+      dm_(dm),
+      area_available_(area_available ? std::move(area_available) : TaskbarExists) {
+  RegisterWindowClass(kWindowClass, ObjectWindowProc<TDMThread>, nullptr);
+  // A hidden top-level window, not a message-only one: only top-level windows hear the broadcast that
+  // the notification area has been made anew.
+  CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                  ProgramInstance(), this);
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+  menu_ = CreatePopupMenu();
+  AppendMenuW(menu_, MF_STRING, kMnuExibirMonitor, Widen(TrayText::kExibirMonitor).c_str());
+  AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu_, MF_STRING, kMnuConfiguracoes, Widen(TrayText::kConfiguracoes).c_str());
+
+  icon_.cbSize = sizeof(icon_);
+  icon_.hWnd = window_;
+  icon_.uID = kIconId;
+  icon_.uCallbackMessage = kIconMessage;
+  icon_.hIcon = IconFor(std::nullopt);
+  CopyText(icon_.szTip, TrayText::kDesignedHint);
+  DataModuleCreate();
+  ShowIconIfAreaExists();
+  if (!icon_presence_.IconUp()) {
+    watching_for_area_ = true;
+    SetTimer(window_, kAreaWatchTimer, kAreaWatchIntervalMs, nullptr);
+  }
+}
+
+TDMThread::~TDMThread() {
+  if (icon_shown_) Shell_NotifyIconW(NIM_DELETE, &icon_);
+  DestroyWindow(window_);
+  DestroyMenu(menu_);
+}
+
+void TDMThread::DataModuleCreate() { CopyText(icon_.szTip, TrayText::kRunningHint); }
+
+bool TDMThread::CheckConnection(const TSettings& settings) {
+  return SettingsNameAliasAndHost(settings.Values());
+}
+
+HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
+  int resource = IDI_VIGILATO;
+  if (state == TrayIconState::Running) resource = IDI_TRAY_RUNNING;
+  if (state == TrayIconState::Paused) resource = IDI_TRAY_PAUSED;
+  if (state == TrayIconState::Failing) resource = IDI_TRAY_FAILING;
+  // The small icon size of the window's monitor, so the icon stays sharp on scaled screens.
+  const int dpi = WindowDpi(window_);
+  const int size = ScaleToDpi(16, dpi);
+  return static_cast<HICON>(
+      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED));
+}
+
+bool TDMThread::AddIcon() {
+  icon_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
+  if (!Shell_NotifyIconW(NIM_ADD, &icon_)) return false;
+  icon_.uVersion = NOTIFYICON_VERSION_4;
+  Shell_NotifyIconW(NIM_SETVERSION, &icon_);
+  ++times_added_;
+  icon_shown_ = true;
+  return true;
+}
+
+void TDMThread::ModifyIcon(UINT flags) {
+  icon_.uFlags = flags;
+  if (icon_shown_) Shell_NotifyIconW(NIM_MODIFY, &icon_);
+}
+
+void TDMThread::ShowIconIfAreaExists() {
+  if (!icon_presence_.IconDue(area_available_())) return;
+  watching_for_area_ = false;
+  KillTimer(window_, kAreaWatchTimer);
+  AddIcon();
+}
+
+void TDMThread::SetStatusSource(StatusSource source) {
+  status_source_ = std::move(source);
+  SetTimer(window_, kStatusTimer, kStatusRefreshIntervalMs, nullptr);
+  RefreshStatus();
+}
+
+void TDMThread::RefreshStatus() {
+  if (!status_source_) return;
+  const WorkerStatusSnapshot status = status_source_();
+  const WorkerControl::State state = worker_.CurrentState();
+  CopyText(icon_.szTip, TrayHint(state, status));
+  UINT flags = NIF_TIP | NIF_SHOWTIP;
+  const TrayIconState icon_state = vigilato::IconState(state, status);
+  if (icon_state != icon_state_) {
+    icon_state_ = icon_state;
+    icon_.hIcon = IconFor(icon_state);
+    flags |= NIF_ICON;
+  }
+  ModifyIcon(flags);
+  if (const std::optional<std::string> note =
+          publishing_alarm_.Check(status, std::chrono::system_clock::now())) {
+    notifications_.push_back(*note);
+    CopyText(icon_.szInfoTitle, TrayText::kRunningHint);
+    CopyText(icon_.szInfo, *note);
+    icon_.dwInfoFlags = NIIF_WARNING;
+    ModifyIcon(NIF_INFO);
+  }
+}
+
+std::string TDMThread::Hint() const { return Narrow(icon_.szTip); }
+
+void TDMThread::mnuExibirMonitorClick() {
+  // Showing hides first, which refreshes the window's labels and buttons even when it was visible.
+  frm_principal_.Show();
+}
+
+void TDMThread::mnuConfiguracoesClick() {
+  // The dialog reconnects the database and replaces the settings, so it waits until the worker stands at
+  // its gate; the worker goes on afterwards, connected to the saved settings, if it was running. The
+  // window is refreshed the next time it is shown.
+  worker_.RunWhilePaused(
+      [this] { RunReportingErrors([this] { EditSettingsAndReconnect(settings_, worker_.Worker(), dm_); }); });
+}
+
+void TDMThread::OpenMenu(POINT at) {
+  // The menu closes when the user clicks elsewhere only if its owner is the foreground window.
+  SetForegroundWindow(window_);
+  TrackPopupMenuEx(menu_, TPM_RIGHTBUTTON | GetSystemMetrics(SM_MENUDROPALIGNMENT), at.x, at.y, window_,
+                   nullptr);
+  PostMessageW(window_, WM_NULL, 0, 0);
+}
+
+LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == taskbar_created_ && taskbar_created_ != 0) {
+    // Explorer restarted, or the notification area appeared: the icon is put up anew.
+    // An icon the area still knows (a message sent by another program) is taken out first, so the
+    // adding cannot fail for it.
+    if (icon_shown_) Shell_NotifyIconW(NIM_DELETE, &icon_);
+    icon_shown_ = false;
+    if (icon_presence_.IconUp()) {
+      AddIcon();
+    } else {
+      ShowIconIfAreaExists();
+    }
+    return 0;
+  }
+  switch (message) {
+    case kIconMessage:
+      // Version 4: the event in the low word of lparam, the anchor point in wparam.
+      switch (LOWORD(lparam)) {
+        case WM_CONTEXTMENU:
+          OpenMenu(POINT{static_cast<short>(LOWORD(wparam)), static_cast<short>(HIWORD(wparam))});
+          break;
+        case WM_LBUTTONDBLCLK:
+          // A double click opens the monitor window, as users expect of an icon.
+          mnuExibirMonitorClick();
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kMnuExibirMonitor) RunReportingErrors([this] { mnuExibirMonitorClick(); });
+      if (LOWORD(wparam) == kMnuConfiguracoes) mnuConfiguracoesClick();
+      return 0;
+    case WM_TIMER:
+      if (wparam == kAreaWatchTimer) ShowIconIfAreaExists();
+      if (wparam == kStatusTimer) RunReportingErrors([this] { RefreshStatus(); });
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace vigilato

@@ -1,0 +1,104 @@
+// The tray module: the program's notification-area icon with its hint and its two-item menu ("Exibir
+// Monitor", "Configurações"), owned by a hidden window. The icon is put up again whenever the
+// notification area is made anew (Explorer restarted: the "TaskbarCreated" message), and where there is
+// no notification area yet (the program started before the desktop's shell) the module looks for it
+// every second and puts the icon up once it is there. The hint, the icon's badge and the notifications
+// follow the worker's status every second.
+#pragma once
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/notification_icon_presence.h"
+#include "app/tray_status.h"
+#include "app/worker_status.h"
+
+namespace vigilato {
+
+class Win32WorkerControl;
+class TDM;
+class TFrmPrincipal;
+class TSettings;
+
+class TDMThread {
+ public:
+  enum MenuItem : UINT { kMnuExibirMonitor = 1, kMnuConfiguracoes = 2 };
+  static constexpr UINT kIconId = 1;
+  static constexpr UINT kIconMessage = WM_APP + 10;
+  static constexpr UINT_PTR kAreaWatchTimer = 1;
+  static constexpr UINT_PTR kStatusTimer = 2;
+  static constexpr UINT kAreaWatchIntervalMs = 1000;
+  static constexpr UINT kStatusRefreshIntervalMs = 1000;
+  static constexpr const wchar_t* kWindowClass = L"TDMThread";
+
+  // Whether the desktop has a notification area now; the taskbar's window unless given.
+  using AreaProbe = std::function<bool()>;
+  using StatusSource = std::function<WorkerStatusSnapshot()>;
+
+  TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, TSettings& settings, TDM& dm,
+            AreaProbe area_available = {});
+  // Takes the icon down.
+  ~TDMThread();
+  TDMThread(const TDMThread&) = delete;
+  TDMThread& operator=(const TDMThread&) = delete;
+
+  // Whether the settings name both a database alias and a host. Uses no state of the module.
+  static bool CheckConnection(const TSettings& settings);
+
+  // With a status source the hint gains the worker's state as a second line, the icon shows running /
+  // paused / failing, and publishing failing for five minutes (and its recovery) is notified.
+  void SetStatusSource(StatusSource source);
+  void RefreshStatus();
+
+  void mnuExibirMonitorClick();
+  void mnuConfiguracoesClick();
+
+  // What the icon shows, as last given to the notification area.
+  std::string Hint() const;
+  std::optional<TrayIconState> IconState() const { return icon_state_; }
+  bool TrayIconShown() const { return icon_shown_; }
+  bool WatchingForArea() const { return watching_for_area_; }
+  const std::vector<std::string>& Notifications() const { return notifications_; }
+  // How many times the icon has been added to the notification area (again after "TaskbarCreated").
+  int TimesIconAdded() const { return times_added_; }
+
+  HWND Window() const { return window_; }
+  HMENU PopTrayIcon() const { return menu_; }
+
+  void Attach(HWND window) { window_ = window; }
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  void DataModuleCreate();
+  void ShowIconIfAreaExists();
+  bool AddIcon();
+  void ModifyIcon(UINT flags);
+  void OpenMenu(POINT at);
+  HICON IconFor(std::optional<TrayIconState> state) const;
+
+  TFrmPrincipal& frm_principal_;
+  Win32WorkerControl& worker_;
+  TSettings& settings_;
+  TDM& dm_;
+  AreaProbe area_available_;
+  NotificationIconPresence icon_presence_;
+  HWND window_ = nullptr;
+  HMENU menu_ = nullptr;
+  UINT taskbar_created_ = 0;
+  NOTIFYICONDATAW icon_{};
+  bool icon_shown_ = false;
+  bool watching_for_area_ = false;
+  int times_added_ = 0;
+  StatusSource status_source_;
+  PublishingAlarm publishing_alarm_;
+  std::optional<TrayIconState> icon_state_;
+  std::vector<std::string> notifications_;
+};
+
+}  // namespace vigilato

@@ -1,0 +1,116 @@
+#include "desktop/win32/win32_desktop_program.h"
+
+#include <chrono>
+#include <utility>
+
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "desktop/win32/config_dialog.h"
+#include "desktop/win32/main_window.h"
+#include "desktop/win32/tray_module.h"
+#include "desktop/win32/win32_main_thread.h"
+#include "desktop/win32/win32_window.h"
+#include "desktop/win32/win32_worker_control.h"
+#include "log/daily_log.h"
+#include "monitor/thread_monitora_preco.h"
+
+namespace vigilato {
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
+  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
+    // On a first start the dialog runs before the worker exists; the worker then takes the host from the
+    // settings when it connects.
+    const WorkingHostSetter set_working_host = [worker](const std::string& host) {
+      if (worker != nullptr) worker->SetNomHostTrabalho(host);
+    };
+    return EditParams(settings, dm, set_working_host, alias_file);
+  };
+}
+
+DesktopProgram::DesktopProgram(DesktopProgramOptions options)
+    : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
+  RegisterWindowClass(kSessionWindowClass, ObjectWindowProc<DesktopProgram>, nullptr);
+  // A hidden top-level window: the system asks only top-level windows about the end of the session.
+  CreateWindowExW(WS_EX_TOOLWINDOW, kSessionWindowClass, L"Vigilato", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                  ProgramInstance(), this);
+}
+
+DesktopProgram::~DesktopProgram() {
+  Shutdown();
+  DestroyWindow(session_window_);
+}
+
+bool DesktopProgram::Start() { return session_.Start(); }
+
+void DesktopProgram::Shutdown() { session_.Shutdown(); }
+
+vigilato::WorkerControl& DesktopProgram::MakeMainWindow(TDM& dm, TSettings& settings,
+                                                        TThreadMonitoraPreco& worker) {
+  worker_control_ = std::make_unique<Win32WorkerControl>(worker);
+  frm_principal_ = std::make_unique<TFrmPrincipal>(*worker_control_, dm, settings,
+                                                   [this] { return session_.Status().Snapshot(); });
+  return worker_control_->Model();
+}
+
+void DesktopProgram::PutTrayUp() {
+  dm_thread_ =
+      std::make_unique<TDMThread>(*frm_principal_, *worker_control_, *session_.Settings(), *session_.DM());
+  dm_thread_->SetStatusSource([this] { return session_.Status().Snapshot(); });
+}
+
+void DesktopProgram::ShowMainWindow() { frm_principal_->Show(); }
+
+bool DesktopProgram::RunConfigDialog(TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
+  if (!options_.edit_params) return false;
+  return options_.edit_params(settings, dm, worker);
+}
+
+void DesktopProgram::ReportError(const std::string& text) {
+  if (options_.show_startup_error) options_.show_startup_error(text);
+}
+
+void DesktopProgram::ReleaseViews() {
+  dm_thread_.reset();
+  frm_principal_.reset();
+  worker_control_.reset();
+}
+
+void DesktopProgram::ServeEventsBriefly() { ServeMessagesBriefly(); }
+
+LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      // Never holds the session's end up: nothing of the program needs the user's word.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session really ends: the process may be ended once this returns, so the program ends in
+      // order here and now.
+      if (wparam != FALSE) {
+        Shutdown();
+        GravaLog(kSessionEndedLogLine);
+        PostQuitMessage(0);
+      }
+      return 0;
+    case WM_CLOSE:
+      // Asked from outside to close (taskkill without /F): end in order, as at the session's end.
+      Shutdown();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+int RunDesktopProgram(DesktopProgramOptions options) {
+  DesktopProgram program(std::move(options));
+  if (!program.Start()) return 1;
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  program.Shutdown();
+  return 0;
+}
+
+}  // namespace vigilato

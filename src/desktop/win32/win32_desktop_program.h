@@ -1,0 +1,99 @@
+// The Win32 desktop program: the start-up and shutdown of the application model
+// (app/desktop_session.h) with the Windows views: the main window FrmPrincipal, the tray module
+// DMThread, the configuration dialog and the error box; the thread's message loop then serves the
+// program until the session ends. The end of the session is never held up (WM_QUERYENDSESSION), and
+// when it goes ahead the program ends in order (WM_ENDSESSION): the worker stopped at its gate, the
+// database closed.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desktop_session.h"
+
+namespace vigilato {
+
+class TDM;
+class TDMThread;
+class TFrmPrincipal;
+class TSettings;
+class TThreadMonitoraPreco;
+class Win32WorkerControl;
+
+// The configuration dialog behind the settings' EditParams: true when the user confirmed. The worker is
+// null while the first-start dialog runs, before the worker exists.
+using EditParamsFunction = std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)>;
+
+// The program's configuration dialog over the alias file `alias_file`; picking a host in it sets the
+// worker's working host at once.
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
+
+struct DesktopProgramOptions {
+  // Vigilato.ini beside the executable unless given.
+  std::filesystem::path settings_file;
+  // Cortessa.ini in the Windows folder unless given.
+  std::filesystem::path alias_file;
+  // The configuration dialog; none: EditParams returns false.
+  EditParamsFunction edit_params;
+  // Shows an error that ended start-up.
+  std::function<void(const std::string&)> show_startup_error;
+};
+
+class DesktopProgram : private DesktopShell {
+ public:
+  // Written to the monitor log once the program has ended in order at the end of the session, so that
+  // the operator can tell that end from a crash.
+  static constexpr const char* kSessionEndedLogLine = "Fim da sess\u00e3o do Windows: monitor encerrado";
+  static constexpr const wchar_t* kSessionWindowClass = L"VigilatoSession";
+
+  explicit DesktopProgram(DesktopProgramOptions options);
+  ~DesktopProgram() override;
+  DesktopProgram(const DesktopProgram&) = delete;
+  DesktopProgram& operator=(const DesktopProgram&) = delete;
+
+  // Runs start-up. False when an error ended it; the error has been shown then.
+  bool Start();
+  // Takes the views down, stops the worker at its gate and waits for it, then releases DM. Runs once.
+  void Shutdown();
+
+  TDM* DM() const { return session_.DM(); }
+  TSettings* Settings() const { return session_.Settings(); }
+  TThreadMonitoraPreco* ThreadMonitoraPreco() const { return session_.Worker(); }
+  Win32WorkerControl* WorkerControl() const { return worker_control_.get(); }
+  TFrmPrincipal* FrmPrincipal() const { return frm_principal_.get(); }
+  TDMThread* DMThread() const { return dm_thread_.get(); }
+  // The hidden window that hears the end of the session.
+  HWND SessionWindow() const { return session_window_; }
+
+  void Attach(HWND window) { session_window_ = window; }
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+ private:
+  vigilato::WorkerControl& MakeMainWindow(TDM& dm, TSettings& settings,
+                                          TThreadMonitoraPreco& worker) override;
+  void PutTrayUp() override;
+  void ShowMainWindow() override;
+  bool RunConfigDialog(TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) override;
+  void ReportError(const std::string& text) override;
+  void ReleaseViews() override;
+  void ServeEventsBriefly() override;
+
+  DesktopProgramOptions options_;
+  HWND session_window_ = nullptr;
+  // The views go before the session's instances they draw.
+  DesktopSession session_;
+  std::unique_ptr<Win32WorkerControl> worker_control_;
+  std::unique_ptr<TFrmPrincipal> frm_principal_;
+  std::unique_ptr<TDMThread> dm_thread_;
+};
+
+// Starts the program and serves it with the thread's message loop until the session ends (or the
+// program is asked to close); the exit code: 0 after an orderly end, 1 when start-up failed. Needs a
+// MainThreadCalls on the calling thread.
+int RunDesktopProgram(DesktopProgramOptions options);
+
+}  // namespace vigilato

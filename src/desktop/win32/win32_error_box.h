@@ -1,0 +1,22 @@
+// The error box the desktop shows for an error no handler dealt with: a standard message box with the
+// error's message. No exception may cross a window procedure, so every window and menu handler runs
+// its body through RunReportingErrors, and the program goes on after the box.
+#pragma once
+
+#include <string>
+
+#include "app/reporting_errors.h"
+
+namespace vigilato {
+
+inline constexpr const char* kErrorBoxTitle = "Vigilato";
+
+// Shows `message` in a modal error box on the calling (main) thread.
+void ShowErrorBox(const std::string& message);
+
+template <typename Body>
+void RunReportingErrors(Body&& body) {
+  RunReportingErrorsTo(std::forward<Body>(body), ShowErrorBox);
+}
+
+}  // namespace vigilato

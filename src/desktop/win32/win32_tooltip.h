@@ -1,0 +1,16 @@
+// Hover texts of child windows, through a common-controls tooltip.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vigilato {
+
+HWND MakeTooltip(HWND owner);
+// Gives `tool` (a child of the tooltip's owner) the hover text `text`; an empty text removes it.
+void SetTooltipText(HWND tooltip, HWND tool, const std::string& text);
+// The hover text of `tool`, read back from the tooltip; empty when it has none.
+std::string TooltipText(HWND tooltip, HWND tool);
+
+}  // namespace vigilato

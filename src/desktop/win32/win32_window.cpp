@@ -1,0 +1,128 @@
+#include "desktop/win32/win32_window.h"
+
+#include "desktop/win32/win32_text.h"
+
+namespace vigilato {
+
+HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
+
+int WindowDpi(HWND window) {
+  // GetDpiForWindow exists from Windows 10 on; older systems have one resolution for every monitor.
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi_for_window != nullptr && window != nullptr) {
+    if (const UINT dpi = get_dpi_for_window(window); dpi != 0) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+int ScaleToDpi(int design_pixels, int dpi) { return MulDiv(design_pixels, dpi, kDesignDpi); }
+
+int UnscaleFromDpi(int pixels, int dpi) { return MulDiv(pixels, kDesignDpi, dpi); }
+
+HFONT MakePointFont(const wchar_t* face, int points, bool bold, int dpi) {
+  return CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+HFONT MakePixelFont(const wchar_t* face, int pixels, int dpi) {
+  return CreateFontW(-ScaleToDpi(pixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     face);
+}
+
+SIZE MeasureText(HFONT font, const std::wstring& text) {
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(screen, font);
+  RECT area{0, 0, 0, 0};
+  // An empty text still takes the height of one line.
+  const std::wstring measured = text.empty() ? L" " : text;
+  DrawTextW(screen, measured.c_str(), static_cast<int>(measured.size()), &area,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+  if (text.empty()) area.right = area.left;
+  return SIZE{area.right - area.left, area.bottom - area.top};
+}
+
+std::string WindowTextUtf8(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  return Narrow(text);
+}
+
+void SetWindowTextUtf8(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
+
+void SetClientSize(HWND window, int width, int height) {
+  const int dpi = WindowDpi(window);
+  RECT area{0, 0, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  SetWindowPos(window, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE ClientSizeInDesignPixels(HWND window) {
+  RECT area{};
+  GetClientRect(window, &area);
+  const int dpi = WindowDpi(window);
+  return SIZE{UnscaleFromDpi(area.right, dpi), UnscaleFromDpi(area.bottom, dpi)};
+}
+
+void PlaceChild(HWND child, int x, int y, int width, int height) {
+  const int dpi = WindowDpi(child);
+  SetWindowPos(child, nullptr, ScaleToDpi(x, dpi), ScaleToDpi(y, dpi), ScaleToDpi(width, dpi),
+               ScaleToDpi(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CentreOnScreen(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+               work.top + (work.bottom - work.top - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+COLORREF ToColorRef(const Colour& colour) {
+  return RGB(static_cast<BYTE>(colour.red), static_cast<BYTE>(colour.green), static_cast<BYTE>(colour.blue));
+}
+
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (GetClassInfoExW(ProgramInstance(), name, &existing)) return;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = ProgramInstance();
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = background;
+  window_class.lpszClassName = name;
+  RegisterClassExW(&window_class);
+}
+
+HWND MakeControl(HWND parent, const wchar_t* control_class, const std::wstring& text, DWORD style, int id,
+                 HFONT font) {
+  HWND control =
+      CreateWindowExW(0, control_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+}  // namespace vigilato

@@ -1,0 +1,68 @@
+// What every window of the Win32 shell needs: the screen's resolution and sizes scaled to it, the
+// program's fonts, texts in UTF-8, client-area sizes, window classes, and the way from a window's
+// handle to its C++ object.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/desktop_content.h"
+
+namespace vigilato {
+
+// Sizes in the program are given at the designed resolution; windows scale them to the monitor's.
+inline constexpr int kDesignDpi = 96;
+
+HINSTANCE ProgramInstance();
+
+// The resolution `window` is drawn at (its monitor's, where the system tells it).
+int WindowDpi(HWND window);
+int ScaleToDpi(int design_pixels, int dpi);
+int UnscaleFromDpi(int pixels, int dpi);
+
+// A font of `points` points at `dpi`, and one of `pixels` pixels at the designed resolution.
+HFONT MakePointFont(const wchar_t* face, int points, bool bold, int dpi);
+HFONT MakePixelFont(const wchar_t* face, int pixels, int dpi);
+
+// The size `text` takes in `font`, on one line per line break, in pixels.
+SIZE MeasureText(HFONT font, const std::wstring& text);
+
+std::string WindowTextUtf8(HWND window);
+void SetWindowTextUtf8(HWND window, const std::string& text);
+
+// The outer size is set so that the client area is `width` x `height` design pixels at the window's
+// resolution; ClientSizeInDesignPixels reads it back.
+void SetClientSize(HWND window, int width, int height);
+SIZE ClientSizeInDesignPixels(HWND window);
+// Places a child at (x, y), `width` x `height`, all in design pixels.
+void PlaceChild(HWND child, int x, int y, int width, int height);
+void CentreOnScreen(HWND window);
+
+COLORREF ToColorRef(const Colour& colour);
+
+// Registers the window class `name` once per process.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH background);
+
+// The window procedure of a class whose windows belong to a C++ object of type T: the object is given
+// as the creation parameter, and every message goes to its HandleMessage. T::Attach learns the handle.
+template <typename T>
+LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  T* self = nullptr;
+  if (message == WM_NCCREATE) {
+    self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->Attach(window);
+  } else {
+    self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  }
+  if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return self->HandleMessage(window, message, wparam, lparam);
+}
+
+// A child control of a standard class, with the font given.
+HWND MakeControl(HWND parent, const wchar_t* control_class, const std::wstring& text, DWORD style, int id,
+                 HFONT font);
+
+}  // namespace vigilato

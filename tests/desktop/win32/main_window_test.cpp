@@ -1,0 +1,151 @@
+// The main window drawn by Windows: shown disconnected it says so in red with the alias and host line in
+// grey; the Start/Stop button follows the worker's real state and the settings button is enabled only
+// while the worker is paused; closing only hides it; the status area draws the model's lines with their
+// hover texts and opens the log folder.
+#include <gtest/gtest.h>
+
+#include "app/status_area.h"
+#include "desktop/win32/main_window.h"
+#include "desktop/win32/win32_window.h"
+#include "log/daily_log.h"
+#include "win32_station.h"
+
+namespace vigilato {
+namespace {
+
+using test::ChildRect;
+using test::ClientSize;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void MakeWindow() {
+    window_ = std::make_unique<TFrmPrincipal>(
+        station_->Control(), station_->DM(), station_->Settings(), [this] { return status_; },
+        [this](const std::filesystem::path& folder) { opened_.push_back(folder); });
+  }
+  std::string Text(int id) const { return WindowTextUtf8(window_->ControlWindow(id)); }
+  bool Enabled(int id) const { return IsWindowEnabled(window_->ControlWindow(id)) != FALSE; }
+
+  std::unique_ptr<test::Win32Station> station_ = std::make_unique<test::Win32Station>();
+  WorkerStatusSnapshot status_;
+  std::vector<std::filesystem::path> opened_;
+  std::unique_ptr<TFrmPrincipal> window_;
+};
+
+TEST_F(MainWindowTest, ShownDisconnectedItSaysSoWithTheWorkerPaused) {
+  MakeWindow();
+  EXPECT_FALSE(window_->Visible());
+  window_->Show();
+  ASSERT_TRUE(window_->Visible());
+  EXPECT_EQ(WindowTextUtf8(window_->Window()), "Monitorador de troca de preços");
+  EXPECT_EQ(ClientSize(window_->Window()).cx, 447);
+  EXPECT_GE(ClientSize(window_->Window()).cy, 201);
+  EXPECT_EQ(Text(TFrmPrincipal::kLbStatus), "Banco de dados Disconectado");
+  EXPECT_EQ(window_->StatusColour(), kRed);
+  EXPECT_EQ(Text(TFrmPrincipal::kLbDatabaseHost), "Alis: VIGILATO_W15 HostClone: CAIXA1");
+  EXPECT_EQ(window_->DatabaseHostColour(), kGrey);
+  EXPECT_EQ(Text(TFrmPrincipal::kBtnIniciarParar), "Iniciar");
+  EXPECT_EQ(Text(TFrmPrincipal::kBtnConfig), "Configurações");
+  EXPECT_TRUE(Enabled(TFrmPrincipal::kBtnConfig));
+  EXPECT_TRUE(Enabled(TFrmPrincipal::kBtnIniciarParar));
+
+  const RECT config = ChildRect(window_->ControlWindow(TFrmPrincipal::kBtnConfig));
+  EXPECT_EQ(config.left, 337);
+  EXPECT_EQ(config.top, 4);
+  EXPECT_EQ(config.right - config.left, 105);
+  EXPECT_EQ(config.bottom - config.top, 33);
+  const RECT start_stop = ChildRect(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
+  EXPECT_EQ(start_stop.left, 336);
+  EXPECT_EQ(start_stop.top, 54);
+  EXPECT_EQ(start_stop.right - start_stop.left, 105);
+  EXPECT_EQ(start_stop.bottom - start_stop.top, 32);
+  EXPECT_EQ(ChildRect(window_->ControlWindow(TFrmPrincipal::kLbStatus)).left, 7);
+  EXPECT_EQ(ChildRect(window_->ControlWindow(TFrmPrincipal::kLbStatus)).top, 8);
+  EXPECT_EQ(ChildRect(window_->ControlWindow(TFrmPrincipal::kLbDatabaseHost)).top, 40);
+}
+
+TEST_F(MainWindowTest, StartAndStopFollowTheWorkersRealState) {
+  MakeWindow();
+  window_->Show();
+  station_->Worker().SetActive(true);
+  SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar), BM_CLICK, 0, 0);
+  EXPECT_EQ(Text(TFrmPrincipal::kBtnIniciarParar), "Parar");
+  EXPECT_FALSE(Enabled(TFrmPrincipal::kBtnConfig));
+  EXPECT_FALSE(station_->Worker().IsPaused());
+
+  SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar), BM_CLICK, 0, 0);
+  // "Iniciar" and the settings button come back once the worker has really stopped at its gate.
+  ASSERT_TRUE(test::ServeUntil([this] { return Text(TFrmPrincipal::kBtnIniciarParar) == "Iniciar"; }));
+  EXPECT_TRUE(station_->Worker().IsPaused() || station_->Worker().Finished());
+  EXPECT_TRUE(Enabled(TFrmPrincipal::kBtnConfig));
+  EXPECT_TRUE(Enabled(TFrmPrincipal::kBtnIniciarParar));
+}
+
+TEST_F(MainWindowTest, ClosingOnlyHidesAndShowingAgainRefreshes) {
+  MakeWindow();
+  window_->Show();
+  SendMessageW(window_->Window(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_TRUE(IsWindow(window_->Window()));
+  // The session's end is never held up by the window.
+  EXPECT_EQ(SendMessageW(window_->Window(), WM_QUERYENDSESSION, 0, 0), TRUE);
+
+  testing::WriteFileBytes(station_->SettingsFile(), "[Geral]\r\nAlias=OUTRO\r\nHostClone=CAIXA2\r\n");
+  station_->Settings().LoadParams();
+  window_->Show();
+  EXPECT_TRUE(window_->Visible());
+  EXPECT_EQ(Text(TFrmPrincipal::kLbDatabaseHost), "Alis: OUTRO HostClone: CAIXA2");
+  // Shown again while visible: refreshed all the same.
+  testing::WriteFileBytes(station_->SettingsFile(), "[Geral]\r\nAlias=\r\nHostClone=\r\n");
+  station_->Settings().LoadParams();
+  window_->Show();
+  EXPECT_EQ(Text(TFrmPrincipal::kLbDatabaseHost), "Alis:  HostClone: ");
+}
+
+TEST_F(MainWindowTest, TheStatusAreaDrawsTheModelsLinesWithTheirHoverTexts) {
+  status_.last_error = std::string(150, 'x') + " fim";
+  status_.last_error_time = std::chrono::system_clock::now();
+  status_.consecutive_failed_cycles = 2;
+  status_.next_attempt = std::chrono::system_clock::now() + std::chrono::seconds(4);
+  MakeWindow();
+  window_->Show();
+  const StatusAreaContent expected =
+      DescribeStatusArea(station_->Control().CurrentState(), status_, DailyLogFolder());
+  ASSERT_FALSE(expected.lines.empty());
+  const std::vector<StatusAreaLine> drawn = window_->StatusRows();
+  ASSERT_EQ(drawn.size(), expected.lines.size());
+  bool some_hover = false;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i], expected.lines[i]);
+    some_hover = some_hover || !drawn[i].hover.empty();
+  }
+  EXPECT_TRUE(some_hover) << "the long error has its whole text on hover";
+  // Every row and the folder button lie inside the window, below its own controls.
+  const SIZE client = ClientSize(window_->Window());
+  const RECT last = ChildRect(
+      window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 2 * static_cast<int>(drawn.size() - 1)));
+  EXPECT_GE(ChildRect(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow)).top, 86);
+  EXPECT_LE(last.bottom, client.cy);
+  const RECT button = ChildRect(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta));
+  EXPECT_GE(button.top, last.bottom);
+  EXPECT_LE(button.bottom, client.cy);
+  EXPECT_EQ(Text(TFrmPrincipal::kBtnAbrirPasta), "Abrir pasta");
+
+  SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta), BM_CLICK, 0, 0);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], DailyLogFolder());
+}
+
+TEST_F(MainWindowTest, TheStatusAreaFollowsTheWorkerWhileShown) {
+  MakeWindow();
+  window_->Show();
+  const std::vector<StatusAreaLine> before = window_->StatusRows();
+  status_.last_error = "Erro MonitorarPrecos: algo novo";
+  status_.last_error_time = std::chrono::system_clock::now();
+  status_.consecutive_failed_cycles = 1;
+  // The window reads the status again on its own, once a second.
+  EXPECT_TRUE(test::ServeUntil([&] { return window_->StatusRows() != before; }, std::chrono::seconds(5)));
+}
+
+}  // namespace
+}  // namespace vigilato

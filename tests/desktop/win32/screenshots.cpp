@@ -1,0 +1,178 @@
+// Renders the Windows views to PNG files (scripts/screenshots): the main window paused and running,
+// the tray menu, the message dialog's six kinds and the configuration dialog, each as it is on screen.
+// Not a test.
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "desktop/win32/config_dialog.h"
+#include "desktop/win32/main_window.h"
+#include "desktop/win32/message_dialog.h"
+#include "desktop/win32/tray_module.h"
+#include "desktop/win32/win32_main_thread.h"
+#include "win32_station.h"
+
+namespace vigilato {
+namespace {
+
+std::filesystem::path output_folder;
+
+// Writes the screen's pixels under `area` to `name`.png through the imaging component's PNG encoder.
+void SaveScreenArea(RECT area, const std::string& name) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  SelectObject(memory, previous);
+
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  const std::wstring file = (output_folder / ("win32-" + name + ".png")).wstring();
+  CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                   reinterpret_cast<void**>(&factory));
+  factory->CreateStream(&stream);
+  stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE);
+  factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+  encoder->Initialize(stream, WICBitmapEncoderNoCache);
+  encoder->CreateNewFrame(&frame, nullptr);
+  frame->Initialize(nullptr);
+  frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height));
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+  frame->SetPixelFormat(&format);
+  frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4,
+                     static_cast<UINT>(width * height * 4), static_cast<BYTE*>(bits));
+  frame->Commit();
+  encoder->Commit();
+  frame->Release();
+  encoder->Release();
+  stream->Release();
+  factory->Release();
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  std::printf("%ls\n", file.c_str());
+}
+
+void SaveWindow(HWND window, const std::string& name) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(700));
+  RECT area{};
+  GetWindowRect(window, &area);
+  SaveScreenArea(area, name);
+}
+
+// Shows a modal window, saves it once it is on screen, then ends it with `end`.
+void SaveModal(HWND window, const std::string& name, std::function<void(HWND)> end,
+               std::function<void()> show) {
+  test::WhenWindowAppears([window] { return window; },
+                          [window, name, end](HWND) {
+                            SaveWindow(window, name);
+                            end(window);
+                          });
+  show();
+}
+
+void SaveMessageDialogs() {
+  struct Kind {
+    const char* name;
+    void (TFrmCaixaDialogo::*prepare)(const std::string&);
+    const char* text;
+  };
+  const Kind kinds[] = {
+      {"message-erro", &TFrmCaixaDialogo::PreparaMessageERRO, "O Alias [VARADE3] não está configurado."},
+      {"message-erro-visita", &TFrmCaixaDialogo::PreparaMessageERROVisita,
+       "Erro ao conectar.\r\nChame o suporte."},
+      {"message-informacao", &TFrmCaixaDialogo::PreparaMessageInformacao, "Preços enviados."},
+      {"message-aviso", &TFrmCaixaDialogo::PreparaShowMessage, "Atenção: verifique os preços."},
+      {"message-sim-nao", &TFrmCaixaDialogo::PreparaMessageSimNao, "Deseja continuar?"},
+      {"message-sim-nao-cancelar", &TFrmCaixaDialogo::PreparaMessageSimNaoCancelar, "Salvar as alterações?"},
+  };
+  for (const Kind& kind : kinds) {
+    TFrmCaixaDialogo dialog;
+    (dialog.*kind.prepare)(kind.text);
+    SaveModal(
+        dialog.Window(), kind.name, [](HWND window) { PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0); },
+        [&dialog] { dialog.ShowModal(); });
+  }
+}
+
+void SaveMainWindowAndTray(test::Win32Station& station) {
+  WorkerStatusSnapshot status;
+  TFrmPrincipal window(
+      station.Control(), station.DM(), station.Settings(), [&status] { return status; },
+      [](const std::filesystem::path&) {});
+  window.Show();
+  SaveWindow(window.Window(), "main-window-paused");
+  station.Worker().SetActive(true);
+  SendMessageW(window.ControlWindow(TFrmPrincipal::kBtnIniciarParar), BM_CLICK, 0, 0);
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(3000));
+  status.consecutive_failed_cycles = 3;
+  status.last_error = "Erro MonitorarPrecos: Cliente do Firebird não encontrado.";
+  status.last_error_time = std::chrono::system_clock::now();
+  window.Show();
+  SaveWindow(window.Window(), "main-window-running");
+
+  TDMThread tray(window, station.Control(), station.Settings(), station.DM(), [] { return true; });
+  // The menu as the tray opens it, at the middle of the screen.
+  test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32768"); },
+                          [](HWND menu) {
+                            SaveWindow(menu, "tray-menu");
+                            EndMenu();
+                          });
+  SendMessageW(tray.Window(), TDMThread::kIconMessage, MAKEWPARAM(600, 400),
+               MAKELPARAM(WM_CONTEXTMENU, TDMThread::kIconId));
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(500));
+}
+
+void SaveConfigDialog(test::Win32Station& station) {
+  TFrmConfig dialog(station.DM(), station.AliasFile(), {});
+  dialog.Load(SettingsValues{.AliasOrv = "x",
+                             .HostClone = "",
+                             .TipoEnvio = "SubGrupos Selecionados",
+                             .SubGrupos = "GASOLINA;DIESEL"});
+  SaveModal(
+      dialog.Window(), "config-dialog", [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); },
+      [&dialog] { dialog.ShowModal(); });
+}
+
+}  // namespace
+}  // namespace vigilato
+
+int main(int argc, char** argv) {
+  using namespace vigilato;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: win32-screenshots OUTDIR\n");
+    return 2;
+  }
+  output_folder = std::filesystem::absolute(argv[1]);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  {
+    test::Win32Station station(true, {"POSTO_CENTRO", "Posto_Norte"});
+    SaveMessageDialogs();
+    SaveConfigDialog(station);
+    SaveMainWindowAndTray(station);
+  }
+  CoUninitialize();
+  return 0;
+}

@@ -1,0 +1,117 @@
+#include "win32_station.h"
+
+#include <map>
+
+#include "alias_section_writer.h"
+#include "desktop/win32/win32_text.h"
+#include "desktop/win32/win32_window.h"
+
+namespace vigilato::test {
+namespace {
+
+std::map<UINT_PTR, std::pair<std::function<HWND()>, std::function<void(HWND)>>>& Watches() {
+  static std::map<UINT_PTR, std::pair<std::function<HWND()>, std::function<void(HWND)>>> watches;
+  return watches;
+}
+
+void CALLBACK WatchTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  auto found = Watches().find(timer);
+  if (found == Watches().end()) return;
+  HWND window = found->second.first();
+  if (window == nullptr || !IsWindowVisible(window)) return;
+  KillTimer(nullptr, timer);
+  const auto act = std::move(found->second.second);
+  Watches().erase(found);
+  act(window);
+}
+
+struct ClassSearch {
+  const wchar_t* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisible(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<ClassSearch*>(context);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpW(name, search->window_class) == 0 && IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindStaticText(HWND window, LPARAM context) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpiW(name, L"Static") == 0 && GetWindowTextLengthW(window) > 0) {
+    *reinterpret_cast<std::string*>(context) = WindowTextUtf8(window);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ServeMessagesBriefly();
+  }
+  return true;
+}
+
+void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchTick);
+  Watches()[timer] = {std::move(find), std::move(act)};
+}
+
+HWND VisibleThreadWindow(const wchar_t* window_class) {
+  ClassSearch search{window_class, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindVisible, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string MessageBoxText(HWND box) {
+  std::string text;
+  EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+RECT ChildRect(HWND child) {
+  RECT at{};
+  GetWindowRect(child, &at);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&at), 2);
+  const int dpi = WindowDpi(child);
+  return RECT{UnscaleFromDpi(at.left, dpi), UnscaleFromDpi(at.top, dpi), UnscaleFromDpi(at.right, dpi),
+              UnscaleFromDpi(at.bottom, dpi)};
+}
+
+SIZE ClientSize(HWND window) { return ClientSizeInDesignPixels(window); }
+
+Win32Station::Win32Station(bool with_settings, std::vector<std::string> more_aliases) {
+  previous_notifier_ = InstallUserNotifier(&notifier_);
+  more_aliases.insert(more_aliases.begin(), kAlias);
+  for (const std::string& alias : more_aliases)
+    WriteAliasSection(AliasFile(), {alias, "1", "localhost:C:\\dados\\posto.fdb", "SYSDBA", "segredo"});
+  if (with_settings) {
+    testing::WriteFileBytes(SettingsFile(), std::string("[Geral]\r\nAlias=") + kAlias +
+                                                "\r\nHostClone=" + kHost + "\r\nTipoEnvio=Combustivel\r\n");
+  } else {
+    testing::WriteFileBytes(SettingsFile(), "[Geral]\r\n");
+  }
+  dm_ = std::make_unique<TDM>(AliasFile());
+  settings_ = std::make_unique<TSettings>(SettingsFile());
+  worker_ = std::make_unique<TThreadMonitoraPreco>(*dm_, *settings_);
+  control_ = std::make_unique<Win32WorkerControl>(*worker_);
+}
+
+Win32Station::~Win32Station() {
+  control_.reset();
+  worker_->Stop();
+  worker_.reset();
+  InstallUserNotifier(previous_notifier_);
+}
+
+}  // namespace vigilato::test

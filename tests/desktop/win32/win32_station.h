@@ -1,0 +1,73 @@
+// What the tests of the Windows views share: a station folder with a settings file and an alias file
+// (no database: no Firebird client exists for Windows here, so the database module stays unconnected),
+// the instances the views draw, and ways to serve the thread's messages while a modal loop or a timer
+// does its work.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "desktop/win32/win32_main_thread.h"
+#include "desktop/win32/win32_worker_control.h"
+#include "monitor/thread_monitora_preco.h"
+#include "support/recording_notifier.h"
+#include "support/temp_folder.h"
+
+namespace vigilato::test {
+
+inline constexpr const char* kAlias = "VIGILATO_W15";
+inline constexpr const char* kHost = "CAIXA1";
+
+// Serves the thread's messages until `done` holds or `timeout` has passed; whether it held.
+bool ServeUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+// Runs `act` once on this thread as soon as `find` returns a visible window (polled every 50 ms by a
+// thread timer, so also inside a modal loop).
+void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act);
+
+// The visible window of class `window_class` on this thread, or null.
+HWND VisibleThreadWindow(const wchar_t* window_class);
+// The text of the first static control of a standard message box.
+std::string MessageBoxText(HWND box);
+
+// The design-pixel rectangle of `child` within its parent's client area.
+RECT ChildRect(HWND child);
+SIZE ClientSize(HWND window);
+
+class Win32Station {
+ public:
+  // Settings naming kAlias and kHost (empty values when `with_settings` is false); an alias file with
+  // kAlias and the other aliases given; the current directory is the station folder (the logs go there).
+  explicit Win32Station(bool with_settings = true, std::vector<std::string> more_aliases = {});
+  ~Win32Station();
+
+  std::filesystem::path SettingsFile() const { return folder_ / "Vigilato.ini"; }
+  std::filesystem::path AliasFile() const { return folder_ / "Cortessa.ini"; }
+
+  TDM& DM() { return *dm_; }
+  TSettings& Settings() { return *settings_; }
+  TThreadMonitoraPreco& Worker() { return *worker_; }
+  Win32WorkerControl& Control() { return *control_; }
+  testing::RecordingNotifier& Notifier() { return notifier_; }
+
+ private:
+  testing::TempFolder folder_{"vigilato-win32"};
+  testing::ScopedCurrentDirectory current_{folder_.Path()};
+  testing::RecordingNotifier notifier_;
+  UserNotifier* previous_notifier_ = nullptr;
+  MainThreadCalls main_thread_calls_;
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<TSettings> settings_;
+  std::unique_ptr<TThreadMonitoraPreco> worker_;
+  std::unique_ptr<Win32WorkerControl> control_;
+};
+
+}  // namespace vigilato::test
