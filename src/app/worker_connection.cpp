@@ -2,7 +2,10 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
+#include "app/reporting_errors.h"
+#include "app/worker_control.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "log/daily_log.h"
@@ -50,6 +53,21 @@ bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker,
 StartupOutcome DecideStartup(bool connect_succeeded, bool connected, bool alias_configured) {
   if (connect_succeeded) return connected ? StartupOutcome::kMonitor : StartupOutcome::kWaitForUser;
   return alias_configured ? StartupOutcome::kMonitorWhenUp : StartupOutcome::kWaitForUser;
+}
+
+bool OpenSettingsWhilePaused(WorkerControl& control, TSettings& settings, TDM& dm,
+                             std::function<void(const std::string&)> report, std::function<void()> after) {
+  return control.RunWhilePaused(
+      [&control, &settings, &dm, report = std::move(report), after = std::move(after)] {
+        RunReportingErrorsTo([&] { EditSettingsAndReconnect(settings, control.Worker(), dm); }, report);
+        if (after) RunReportingErrorsTo(after, report);
+      });
+}
+
+WorkingHostSetter WorkingHostSetterFor(TThreadMonitoraPreco* worker) {
+  return [worker](const std::string& host) {
+    if (worker != nullptr) worker->SetNomHostTrabalho(host);
+  };
 }
 
 }  // namespace vigilato

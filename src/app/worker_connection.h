@@ -4,11 +4,17 @@
 // itself under its failure back-off.
 #pragma once
 
+#include <functional>
+#include <string>
+
+#include "app/config_form.h"
+
 namespace vigilato {
 
 class TDM;
 class TSettings;
 class TThreadMonitoraPreco;
+class WorkerControl;
 
 // The monitor log's prefix for a failed connection of the worker.
 inline constexpr const char* kDMConectarLogPrefix = "Erro DMConectar: ";
@@ -25,6 +31,20 @@ bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm);
 // an alias that was not kept and set a working host without its identity. True when the user confirmed;
 // an error of the dialog passes on once the worker is connected.
 bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm);
+
+// The settings command of the main window and the tray: once the worker waits at its gate, the
+// configuration dialog and the worker's reconnection (EditSettingsAndReconnect), then the worker goes on
+// if it was running. An error goes to `report`; `after` runs once the dialog is over, also after a
+// cancel or an error (the window refreshes what it shows). False, and nothing done, while an earlier
+// command still waits for the gate.
+bool OpenSettingsWhilePaused(WorkerControl& control, TSettings& settings, TDM& dm,
+                             std::function<void(const std::string&)> report,
+                             std::function<void()> after = {});
+
+// The host the configuration dialog connects for becomes the worker's working host. On a first start the
+// dialog runs before the worker exists (`worker` null); the worker then takes the host from the settings
+// when it connects.
+WorkingHostSetter WorkingHostSetterFor(TThreadMonitoraPreco* worker);
 
 // What start-up does once the worker has tried to connect.
 enum class StartupOutcome {

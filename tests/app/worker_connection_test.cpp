@@ -7,11 +7,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "alias_section_writer.h"
+#include "app/worker_control.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "main_thread_queue.h"
 #include "monitor/thread_monitora_preco.h"
 #include "monitor/worker_station.h"
 #include "support/monitor_log.h"
@@ -151,6 +154,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecideStartupTest,
                                            StartupCase{true, false, true, StartupOutcome::kWaitForUser},
                                            StartupCase{false, false, true, StartupOutcome::kMonitorWhenUp},
                                            StartupCase{false, false, false, StartupOutcome::kWaitForUser}));
+
+// The settings command of both shells: the dialog waits for the gate, an error of the dialog is reported,
+// and the window's refresh runs all the same; a second command while the first waits is refused.
+TEST_F(WorkerConnectionTest, TheSettingsCommandReportsADialogErrorAndRefreshesAllTheSame) {
+  testing::MainThreadQueue main_thread;
+  WorkerControl control(worker_,
+                        [&main_thread](std::function<void()> call) { main_thread.Post(std::move(call)); });
+  worker_.SetActive(true);
+  control.Resume();
+  station_.Settings().SetEditDialog([](TSettings&) -> bool { throw std::runtime_error("o diálogo falhou"); });
+  std::vector<std::string> reported;
+  int refreshed = 0;
+  const auto report = [&reported](const std::string& text) { reported.push_back(text); };
+
+  EXPECT_TRUE(
+      OpenSettingsWhilePaused(control, station_.Settings(), station_.Dm(), report, [&] { ++refreshed; }));
+  EXPECT_FALSE(OpenSettingsWhilePaused(control, station_.Settings(), station_.Dm(), report))
+      << "a second command while the first waits for the gate";
+  ASSERT_TRUE(main_thread.ServeUntil([&] { return refreshed > 0; }));
+  EXPECT_EQ(reported, std::vector<std::string>{"o diálogo falhou"});
+  EXPECT_EQ(refreshed, 1);
+  ExpectWorkerOnTheSavedStation();
+  // The worker goes on, as it ran before the command.
+  EXPECT_TRUE(
+      main_thread.ServeUntil([&] { return control.CurrentState() == WorkerControl::State::Running; }));
+  worker_.Stop();
+}
 
 }  // namespace
 }  // namespace vigilato

@@ -114,14 +114,10 @@ void TFrmPrincipal::btnIniciarPararClick() {
 
 void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
-  // dialog away from a running worker all the same.
-  ThreadMonitoraPreco.RunWhilePaused([this] {
-    RunReportingErrors([this] {
-      EditSettingsAndReconnect(settings_, ThreadMonitoraPreco.Worker(), dm_);
-      // Also after a cancel: the worker has connected to the saved alias again, or failed to.
-      CheckConnection();
-    });
-  });
+  // dialog away from a running worker all the same. The window reads the connection again afterwards,
+  // also after a cancel: the worker has connected to the saved alias again, or failed to.
+  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
+                          [this] { CheckConnection(); });
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

@@ -147,8 +147,7 @@ void TDMThread::mnuConfiguracoesClick() {
   // The dialog reconnects the database and replaces the settings, so it waits until the worker stands at
   // its gate; the worker goes on afterwards, connected to the saved settings, if it was running. The
   // window is refreshed the next time it is shown.
-  worker_.RunWhilePaused(
-      [this] { RunReportingErrors([this] { EditSettingsAndReconnect(settings_, worker_.Worker(), dm_); }); });
+  OpenSettingsWhilePaused(worker_.Model(), settings_, dm_, ShowErrorBox);
 }
 
 void TDMThread::OpenMenu(POINT at) {

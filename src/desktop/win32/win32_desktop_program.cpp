@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/config_dialog.h"
@@ -17,12 +18,7 @@
 namespace vigilato {
 EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
   return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
-    // On a first start the dialog runs before the worker exists; the worker then takes the host from the
-    // settings when it connects.
-    const WorkingHostSetter set_working_host = [worker](const std::string& host) {
-      if (worker != nullptr) worker->SetNomHostTrabalho(host);
-    };
-    return EditParams(settings, dm, set_working_host, alias_file);
+    return EditParams(settings, dm, WorkingHostSetterFor(worker), alias_file);
   };
 }
 
