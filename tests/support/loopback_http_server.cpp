@@ -52,6 +52,9 @@ LoopbackHttpServer::LoopbackHttpServer() : server_(std::make_unique<httplib::Ser
   };
   server_->Get(".*", handler);
   server_->Post(".*", handler);
+  // A reply of megabytes to a client slowed down by a busy machine (Wine, parallel builds) may wait longer
+  // than the library's five seconds for the socket to take more; the tests time the client, not this.
+  server_->set_write_timeout(std::chrono::seconds(60));
   // The socket listens from here on, so a client may connect before the accepting thread runs.
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the loopback server could not bind");
