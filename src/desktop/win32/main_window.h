@@ -32,7 +32,7 @@ class TFrmPrincipal {
   static constexpr UINT_PTR kStatusTimer = 1;
   static constexpr const wchar_t* kWindowClass = L"TFrmPrincipal";
   // Where the status area begins, below the window's own controls, and the height of one of its rows.
-  static constexpr int kStatusAreaTop = 96;
+  static constexpr int kStatusAreaTop = MainWindowText::kStatusAreaTop;
   static constexpr int kStatusRowHeight = 17;
   static constexpr int kStatusCaptionWidth = 120;
 
