@@ -163,6 +163,8 @@ TEST_F(WorkerConnectionTest, TheSettingsCommandReportsADialogErrorAndRefreshesAl
                         [&main_thread](std::function<void()> call) { main_thread.Post(std::move(call)); });
   worker_.SetActive(true);
   control.Resume();
+  // Once the worker has left its gate a command has to wait for it to come back there.
+  ASSERT_TRUE(main_thread.ServeUntil([&] { return !worker_.IsPaused(); }));
   station_.Settings().SetEditDialog([](TSettings&) -> bool { throw std::runtime_error("o diálogo falhou"); });
   std::vector<std::string> reported;
   int refreshed = 0;
