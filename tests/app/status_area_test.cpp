@@ -1,5 +1,6 @@
 #include "app/status_area.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,6 +104,7 @@ TEST(StatusArea, AFreshProgramSaysWhatItHasNotSeenYet) {
   EXPECT_EQ(Value(content, "Último erro:"), "nenhum");
   EXPECT_EQ(Value(content, "Serviço:"), "ainda não consultado");
   EXPECT_EQ(Value(content, "Logs:"), "/station/LOG");
+  EXPECT_THAT(Value(content, "Versão:"), testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
   EXPECT_EQ(content.log_folder, "/station/LOG");
 }
 
