@@ -167,12 +167,13 @@ Section "Vigilato" SecProgram
   Call FindFirebirdClient
   ${If} $0 == 0
     DetailPrint "Cliente do Firebird (fbclient.dll) não encontrado."
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Nenhum cliente do Firebird (fbclient.dll) foi encontrado neste \
-      computador.$\r$\n$\r$\nO ${PRODUCT} precisa do cliente do Firebird 3 ou posterior, de ${BITNESS}. \
-      Instale o Firebird de ${BITNESS} (basta o componente de cliente) neste computador, ou copie o \
-      fbclient.dll de ${BITNESS}, com as DLLs que o acompanham, para a pasta$\r$\n$INSTDIR$\r$\n$\r$\n\
-      Este instalador não instala o Firebird. Até lá, o ${PRODUCT} mostra e registra no log que não \
-      encontrou o cliente e continua tentando." /SD IDOK
+    StrCpy $3 "Nenhum cliente do Firebird (fbclient.dll) foi encontrado neste computador.$\r$\n$\r$\n"
+    StrCpy $3 "$3O ${PRODUCT} precisa do cliente do Firebird 3 ou posterior, de ${BITNESS}. "
+    StrCpy $3 "$3Instale o Firebird de ${BITNESS} (basta o componente de cliente) neste computador, "
+    StrCpy $3 "$3ou copie o fbclient.dll de ${BITNESS}, com as DLLs que o acompanham, para a pasta$\r$\n"
+    StrCpy $3 "$3$INSTDIR$\r$\n$\r$\nEste instalador não instala o Firebird. Até lá, o ${PRODUCT} "
+    StrCpy $3 "$3mostra e registra no log que não encontrou o cliente e continua tentando."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$3" /SD IDOK
   ${EndIf}
 SectionEnd
 

@@ -1,9 +1,9 @@
 #include "app/status_area.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "app/tray_status.h"
@@ -104,7 +104,8 @@ TEST(StatusArea, AFreshProgramSaysWhatItHasNotSeenYet) {
   EXPECT_EQ(Value(content, "Último erro:"), "nenhum");
   EXPECT_EQ(Value(content, "Serviço:"), "ainda não consultado");
   EXPECT_EQ(Value(content, "Logs:"), "/station/LOG");
-  EXPECT_THAT(Value(content, "Versão:"), testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+"));
+  const std::string version = Value(content, "Versão:");
+  EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+)"))) << version;
   EXPECT_EQ(content.log_folder, "/station/LOG");
 }
 

@@ -60,7 +60,7 @@ missing() { [ ! -e "$1" ]; }
 mkdir -p "$work/programs" "$work/elsewhere"
 cp "$@" "$work/programs/"
 installer=$work/Vigilato-Setup-$version.exe
-makensis -V2 -WX -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" -DREADME="$readme" \
+makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" -DREADME="$readme" \
   -DOUTFILE="$installer" "$script" >"$work/makensis.txt" 2>&1 || {
   cat "$work/makensis.txt" >&2
   fail "makensis failed"
