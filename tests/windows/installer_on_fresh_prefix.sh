@@ -47,10 +47,11 @@ wait_for() {
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # The vigilato.exe running in this test's own prefix, if any.
 program_pid() {
-  local pid
-  for pid in $(pgrep -f 'vigilato\.exe' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -q -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX"; then
-      echo "$pid"
+  local entry
+  for entry in /proc/[0-9]*; do
+    grep -q -a -z -i '\\vigilato\.exe$' "$entry/cmdline" 2>/dev/null || continue
+    if grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null; then
+      echo "${entry#/proc/}"
       return
     fi
   done
