@@ -86,6 +86,8 @@ StatusAreaContent DescribeStatusArea(WorkerControl::State state, const WorkerSta
       Line("Último erro:", LastErrorText(status)),
       Line("Serviço:", DescribeService(status.service_address)),
       Line("Logs:", Utf8Text(log_folder)),
+      // Which build runs, so an installer on site can tell an upgrade took.
+      Line("Versão:", build_config::kVersion),
   };
   content.log_folder = log_folder;
   return content;

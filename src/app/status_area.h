@@ -35,7 +35,8 @@ struct StatusAreaContent {
 inline constexpr std::size_t kStatusValueMaxChars = 60;
 
 // The status area's lines: the worker's state, the last detection pass, the last publication the service
-// accepted, the rows still pending, the last error, the service addressed and the log folder.
+// accepted, the rows still pending, the last error, the service addressed, the log folder and
+// the program's version.
 StatusAreaContent DescribeStatusArea(WorkerControl::State state, const WorkerStatusSnapshot& status,
                                      const std::filesystem::path& log_folder);
 

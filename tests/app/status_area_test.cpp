@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "app/tray_status.h"
@@ -103,6 +104,8 @@ TEST(StatusArea, AFreshProgramSaysWhatItHasNotSeenYet) {
   EXPECT_EQ(Value(content, "Último erro:"), "nenhum");
   EXPECT_EQ(Value(content, "Serviço:"), "ainda não consultado");
   EXPECT_EQ(Value(content, "Logs:"), "/station/LOG");
+  const std::string version = Value(content, "Versão:");
+  EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+)"))) << version;
   EXPECT_EQ(content.log_folder, "/station/LOG");
 }
 

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The station installer under Wine, in a Wine prefix of its own, as an installer setting up many
+# stations uses it: a silent install into a chosen folder puts the programs, the Start-menu and Startup
+# shortcuts (working folder: the installation folder) and the uninstall entry in place; the program
+# started from the Startup shortcut, while the current folder is another one, writes its log under the
+# installation folder; a silent upgrade while it runs ends it and keeps the edited Vigilato.ini and the
+# logs; a silent uninstall removes all but Vigilato.ini and LOG. The installer is built here from the
+# delivered script, for amd64 (a 64-bit installer carrying the 64-bit programs: only 64-bit Windows
+# programs run under Wine here).
+#   installer_on_fresh_prefix.sh VERSION installer.nsi README.md vigilato.exe cortessa-encode.exe abastix-sim.exe
+set -euo pipefail
+version=$1
+script=$(realpath "$2")
+readme=$(realpath "$3")
+shift 3
+wine_run=$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run
+
+work=$(mktemp -d)
+export VIGILATO_WINEPREFIX=$work/prefix
+install=$VIGILATO_WINEPREFIX/drive_c/Posto/Vigilato
+started=
+cleanup() {
+  [ -n "$started" ] && kill -KILL "$started" 2>/dev/null
+  [ -d "$VIGILATO_WINEPREFIX" ] && WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  echo "--- installation folder" >&2
+  ls -laR "$install" >&2 || true
+  echo "--- monitor log" >&2
+  cat "$install"/LOG/* >&2 || true
+  exit 1
+}
+reg_query() { WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg query "$@" 2>/dev/null | tr -d '\r'; }
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  for _ in $(seq 1 "$((seconds * 2))"); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  "$@"
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# The vigilato.exe running in this test's own prefix, if any.
+program_pid() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    grep -q -a -z -i '\\vigilato\.exe$' "$entry/cmdline" 2>/dev/null || continue
+    if grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null; then
+      echo "${entry#/proc/}"
+      return
+    fi
+  done
+}
+missing() { [ ! -e "$1" ]; }
+
+mkdir -p "$work/programs" "$work/elsewhere"
+cp "$@" "$work/programs/"
+installer=$work/Vigilato-Setup-$version.exe
+makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" -DREADME="$readme" \
+  -DOUTFILE="$installer" "$script" >"$work/makensis.txt" 2>&1 || {
+  cat "$work/makensis.txt" >&2
+  fail "makensis failed"
+}
+
+folder='C:\Posto\Vigilato'
+"$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
+
+for file in vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt Desinstalar.exe; do
+  [ -f "$install/$file" ] || fail "not installed: $file"
+done
+cmp -s "$1" "$install/vigilato.exe" || fail "the installed vigilato.exe is not the one built"
+# The version resource of the installed program says the version the installer is named after.
+strings -el "$install/vigilato.exe" | grep -A1 -x ProductVersion | grep -q -x -F "$version" ||
+  fail "vigilato.exe's version resource does not say $version"
+
+menu=$(find "$VIGILATO_WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs' -type d | head -n 1)
+[ -n "$menu" ] || fail "no Start menu in the prefix"
+startup=$menu/StartUp/Vigilato.lnk
+for link in "$startup" "$menu/Vigilato/Vigilato.lnk"; do
+  [ -f "$link" ] || fail "no shortcut $link"
+  texts=$(strings -el "$link")
+  grep -q -x -F "$folder\\vigilato.exe" <<<"$texts" || fail "$link does not start $folder\\vigilato.exe"
+  grep -q -x -F "$folder" <<<"$texts" || fail "$link does not start in $folder"
+done
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato'
+reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
+  fail "no uninstall entry for version $version"
+reg_query "$uninstall_key" | grep -q -F "QuietUninstallString" || fail "the uninstall entry has no silent command"
+
+# The station's settings, as the program asks for them, and an alias for its database.
+"$wine_run" x64 "$install/cortessa-encode.exe" 'C:\windows\Cortessa.ini' VIGILATO_INSTALADO \
+  'localhost:C:\dados\posto.fdb' SYSDBA segredo >/dev/null
+printf '[Geral]\r\nAlias=VIGILATO_INSTALADO\r\nHostClone=CAIXA1\r\nTipoEnvio=Combustivel\r\n' >"$install/Vigilato.ini"
+
+# Started as at log-on, through the Startup shortcut, from another current folder.
+startup_in_windows=${startup#"$VIGILATO_WINEPREFIX/drive_c/"}
+startup_in_windows="C:\\${startup_in_windows//\//\\}"
+# Wine's start opens a shortcut and returns: the program is found as the process of this prefix.
+(cd "$work/elsewhere" && "$wine_run" x64 start "$startup_in_windows" </dev/null >"$work/output.txt" 2>&1)
+log_written() { LC_ALL=C grep -a -q 'Erro DMConectar: Cliente do Firebird' "$install"/LOG/_Vigilato*.log 2>/dev/null; }
+wait_for 60 log_written || fail "the program started from its shortcut wrote no log under $folder"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the current folder it was started from"
+started=$(program_pid)
+[ -n "$started" ] || fail "the program started from its shortcut is not running"
+
+# An upgrade while it runs: it is ended, and the edited settings and the logs stay as they were.
+printf 'Versao=anterior\r\n' >>"$install/Vigilato.ini"
+cp "$install/Vigilato.ini" "$work/edited.ini"
+cp -r "$install/LOG" "$work/logs-before"
+"$wine_run" x64 "$installer" /S </dev/null >/dev/null 2>&1 || fail "the silent upgrade failed"
+wait_for 30 gone "$started" || fail "the running program was not ended by the upgrade"
+started=
+cmp -s "$work/edited.ini" "$install/Vigilato.ini" || fail "the upgrade changed Vigilato.ini"
+# The program logs on until it is ended: what was written before must still be there, unchanged.
+for log in "$work"/logs-before/*; do
+  cmp -s -n "$(stat -c %s "$log")" "$log" "$install/LOG/$(basename "$log")" ||
+    fail "the upgrade changed or removed $(basename "$log")"
+done
+[ -f "$install/vigilato.exe" ] && [ -f "$startup" ] || fail "the upgrade left the program or its shortcut out"
+
+# A silent uninstall: the uninstaller runs on from a copy of itself, so its end is waited for.
+"$wine_run" x64 "$install/Desinstalar.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstall failed"
+wait_for 60 missing "$install/Desinstalar.exe" || fail "the uninstaller did not remove itself"
+# Its entry is the last thing it removes.
+no_entry() { ! reg_query "$uninstall_key" | grep -q DisplayVersion; }
+wait_for 60 no_entry || fail "the uninstall left its entry"
+for file in vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt; do
+  [ ! -e "$install/$file" ] || fail "the uninstall left $file"
+done
+[ ! -e "$startup" ] || fail "the uninstall left the Startup shortcut"
+[ ! -e "$menu/Vigilato" ] || fail "the uninstall left the Start-menu folder"
+cmp -s "$work/edited.ini" "$install/Vigilato.ini" || fail "the uninstall removed or changed Vigilato.ini"
+ls "$install"/LOG/_Vigilato*.log >/dev/null 2>&1 || fail "the uninstall removed the logs"
+echo "installed $version, started from the Startup shortcut, upgraded and uninstalled keeping the settings and logs"
