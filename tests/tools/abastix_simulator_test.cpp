@@ -245,7 +245,7 @@ TEST_F(SimulatorTest, RecordsEveryRequestWithItsHeadersAndRawBody) {
 
 class BoundedSimulatorTest : public SimulatorTest {
  protected:
-  BoundedSimulatorTest() : SimulatorTest(SimulatorOptions{0, {}, RecordLimits{3, 10}}) {}
+  BoundedSimulatorTest() : SimulatorTest(SimulatorOptions{0, {}, RecordLimits{3, 10}, {}}) {}
 };
 
 TEST_F(BoundedSimulatorTest, KeepsOnlyTheLatestRequestsWithTheirBodiesCut) {
@@ -349,6 +349,7 @@ std::vector<int> StatusesWithShare(double share, std::uint64_t seed, int request
                                                 f.failure_share = share;
                                                 f.seed = seed;
                                               }),
+                                              {},
                                               {}});
   httplib::Client client("127.0.0.1", simulator.Start());
   std::vector<int> statuses;
@@ -391,7 +392,7 @@ TEST_F(SimulatorTest, DelayHoldsTheAnswerBeyondAShortClientTimeout) {
 
 TEST(SimulatorStopTest, StopEndsAWaitingDelay) {
   AbastixSimulator simulator(
-      SimulatorOptions{0, FaultsWith([](SimFaults& f) { f.delay_ms = 3'600'000; }), {}});
+      SimulatorOptions{0, FaultsWith([](SimFaults& f) { f.delay_ms = 3'600'000; }), {}, {}});
   const int port = simulator.Start();
   auto request = std::async(std::launch::async, [port] {
     httplib::Client client("127.0.0.1", port);

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "publish/token_mask.h"
 #include "sim_page.h"
 #include "sim_replies.h"
 
@@ -91,7 +92,8 @@ class AbastixSimulator::Server {
  public:
   using Answer = std::function<ServiceReply(const std::string& body)>;
 
-  Server(SimRecord& record, FaultPlan& faults) : record_(record), faults_(faults) {
+  Server(SimRecord& record, FaultPlan& faults, ExpectedCredentials expected)
+      : record_(record), faults_(faults), expected_(std::move(expected)) {
     http_.set_payload_max_length(kMaxRequestBody);
     // Short, so that stopping does not wait long on a connection kept open by a client.
     http_.set_keep_alive_timeout(1);
@@ -152,6 +154,7 @@ class AbastixSimulator::Server {
     http_.Get("/sim/state", [this](const httplib::Request&, httplib::Response& res) {
       nlohmann::json state = record_.StateJson();
       state["faults"] = SimFaultsToJson(faults_.Current());
+      state["expected"] = ExpectedCredentialsJson(expected_);
       SendToolJson(res, 200, state);
     });
     http_.Get("/sim/requests", [this](const httplib::Request&, httplib::Response& res) {
@@ -189,8 +192,17 @@ class AbastixSimulator::Server {
       return;
     }
     ServiceReply reply = answer(req.body);
-    const bool taken = Respond(reply, fault, res);
+    const bool is_product_list = req.path == kProductListPath && reply.status == 200;
+    const CredentialCheck check =
+        is_product_list ? CheckCredentials(expected_, reply.products) : CredentialCheck{};
+    // The service refuses wrong credentials before anything else can go wrong with the answer.
+    const FaultDecision applied = check.Refused() ? FaultDecision{} : fault;
+    if (check.Refused()) {
+      SendJson(res, check.refusal_status, DumpJson(check.refusal_body));
+    }
+    const bool taken = !check.Refused() && Respond(reply, applied, res);
     if (taken) record_.TakeProducts(reply.products, arrived);
+    if (is_product_list) RecordCredentials(check, res.status, arrived);
 
     RecordedRequest recorded;
     recorded.method = req.method;
@@ -198,10 +210,22 @@ class AbastixSimulator::Server {
     recorded.headers.assign(req.headers.begin(), req.headers.end());
     recorded.body = req.body;
     recorded.answered_status = res.status;
-    recorded.fault = FaultName(fault.kind);
+    recorded.fault = FaultName(applied.kind);
     recorded.taken = taken;
     recorded.received_at = arrived;
     record_.AddRequest(std::move(recorded));
+  }
+
+  void RecordCredentials(const CredentialCheck& check, int answered_status, SimClock::time_point arrived) {
+    SeenCredentials seen;
+    seen.masked_token = check.token.empty() ? std::string() : MaskedToken(check.token);
+    seen.codigo_empresa = check.company;
+    seen.token_matched = check.token_matched;
+    seen.company_matched = check.company_matched;
+    seen.refused = check.Refused();
+    seen.answered_status = answered_status;
+    seen.received_at = arrived;
+    record_.AddCredentials(std::move(seen));
   }
 
   // Writes the answer that the fault makes of the normal reply; true when the service took the request,
@@ -252,6 +276,7 @@ class AbastixSimulator::Server {
 
   SimRecord& record_;
   FaultPlan& faults_;
+  const ExpectedCredentials expected_;
   httplib::Server http_;
   std::thread thread_;
   std::atomic<bool> loop_ended_{false};
@@ -269,7 +294,7 @@ AbastixSimulator::~AbastixSimulator() { Stop(); }
 
 int AbastixSimulator::Start() {
   if (server_) throw std::runtime_error("abastix-sim: already started");
-  auto server = std::make_unique<Server>(record_, faults_);
+  auto server = std::make_unique<Server>(record_, faults_, options_.expected);
   port_ = server->Bind(options_.port);
   server->Run();
   server_ = std::move(server);

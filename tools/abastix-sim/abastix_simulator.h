@@ -7,11 +7,15 @@
 //   GET  /sim/requests the latest requests with headers and raw bodies
 //   GET  /sim/faults   the current faults;  POST /sim/faults replaces them (a JSON object, {} = none)
 //   POST /sim/reset    forgets everything received
+//
+// When told which token and company code to expect, it refuses a product list that carries others as
+// the service would (401 or 403 with {"erro": ...}), so a station's settings can be checked on site.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "sim_credentials.h"
 #include "sim_faults.h"
 #include "sim_record.h"
 
@@ -21,6 +25,7 @@ struct SimulatorOptions {
   int port = 0;  // 0: any free port
   SimFaults faults;
   RecordLimits limits;
+  ExpectedCredentials expected;  // product lists carrying others are refused
 };
 
 class AbastixSimulator {

@@ -74,7 +74,8 @@ SimArguments ParseSimArguments(const std::vector<std::string>& arguments) {
     }
     const auto fault = FaultOptions().find(option);
     const bool known = fault != FaultOptions().end() || option == "--port" || option == "--max-requests" ||
-                       option == "--max-body-bytes";
+                       option == "--max-body-bytes" || option == "--expect-token" ||
+                       option == "--expect-company";
     if (!known) throw std::invalid_argument("unknown option " + option);
     const bool takes_value = fault == FaultOptions().end() || fault->second.kind != ValueKind::kFlag;
     if (takes_value && i + 1 >= arguments.size()) throw std::invalid_argument(option + " needs a value");
@@ -84,6 +85,10 @@ SimArguments ParseSimArguments(const std::vector<std::string>& arguments) {
       parsed.options.limits.max_requests = ToSize(option, arguments[++i]);
     } else if (option == "--max-body-bytes") {
       parsed.options.limits.max_body_bytes = ToSize(option, arguments[++i]);
+    } else if (option == "--expect-token") {
+      parsed.options.expected.token = arguments[++i];
+    } else if (option == "--expect-company") {
+      parsed.options.expected.company = arguments[++i];
     } else if (fault->second.kind == ValueKind::kFlag) {
       faults[fault->second.member] = true;
     } else if (fault->second.kind == ValueKind::kInteger) {
@@ -114,13 +119,23 @@ std::string SimUsage() {
          "  --object-body        answer 200 with an object instead of a list\n"
          "  --large-body N       answer 200 with the normal list grown by N bytes\n"
          "  --cut-body           answer 200 and close the connection halfway through the body\n"
+         "  --expect-token T     refuse product lists whose tokenIntegracao is not T (401)\n"
+         "  --expect-company C   refuse product lists whose codigoEmpresa is not C (403)\n"
          "  --max-requests N     requests kept for /sim/requests (default 1000)\n"
          "  --max-body-bytes N   bytes kept of each request body (default 1048576)\n"
          "  --help               this text\n"
          "\n"
          "Faults can be changed while running: POST a JSON object to /sim/faults, for example\n"
          "{\"fixedStatus\": 500} or {\"failureShare\": 0.3, \"seed\": 7}; {} switches them all off.\n"
-         "GET /sim/state shows what was received; POST /sim/reset forgets it.\n";
+         "GET /sim/state shows what was received; POST /sim/reset forgets it.\n"
+         "\n"
+         "Checking a station: start abastix-sim with --port N and --expect-token and --expect-company\n"
+         "set to the values the station should send. At the station, note the current value of host\n"
+         "parameter 20011, then set 20011 to \"Outros\" (written exactly so) and 20008 to the simulator's\n"
+         "address without a final \"/\" (for example http://127.0.0.1:N). The page then shows the token\n"
+         "(last four characters only) and company code of the latest product lists and whether they\n"
+         "match. To point the station back at the real service, restore 20011 to its earlier value (for\n"
+         "example empty).\n";
 }
 
 }  // namespace vigilato

@@ -61,6 +61,14 @@ constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
   .badge.GASOLINA { background: #fde2e1; color: #9b1c1c; }
   .badge.ETANOL { background: #def5e3; color: #1e6b34; }
   .empty { text-align: center; color: var(--muted); padding: 40px 16px; font-size: 15px; }
+  h2 { font-size: 17px; margin: 28px 0 10px; }
+  .check { color: var(--muted); font-size: 14px; margin: 0 0 12px; }
+  .check b { color: var(--ink); }
+  .ok { color: var(--down); font-weight: 600; } .bad { color: var(--up); font-weight: 600; }
+  .howto { background: var(--card); border-radius: 10px; padding: 12px 18px; font-size: 14px; line-height: 1.5;
+           box-shadow: 0 1px 3px rgba(16,24,40,.08); margin-top: 16px; }
+  .howto code { font-family: "DejaVu Sans Mono", Consolas, monospace; background: #eef2f6; padding: 1px 5px;
+                border-radius: 4px; }
   footer { color: var(--muted); font-size: 12px; text-align: center; margin: 18px 0 30px; }
 </style>
 </head>
@@ -79,6 +87,8 @@ constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
       <div class="value" id="count-lists">0</div></div>
     <div class="card" id="failures-card"><div class="label">Respostas com falha</div>
       <div class="value" id="count-failures">0</div></div>
+    <div class="card" id="refused-card"><div class="label">Recusadas por token ou empresa</div>
+      <div class="value" id="count-refused">0</div></div>
     <div class="card"><div class="label">Atualizado às</div><div class="value" id="updated">—</div></div>
   </div>
   <div class="faults" id="faults"></div>
@@ -89,6 +99,21 @@ constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
     </thead>
     <tbody id="rows"><tr><td class="empty" colspan="5">Nenhum preço recebido ainda.</td></tr></tbody>
   </table>
+  <h2>Token e código da empresa recebidos</h2>
+  <p class="check">Esperados: token <b id="expected-token">—</b>, código da empresa <b id="expected-company">—</b></p>
+  <table>
+    <thead>
+      <tr><th>Recebido em</th><th>Token</th><th>Código da empresa</th><th>Resultado</th></tr>
+    </thead>
+    <tbody id="credential-rows"><tr><td class="empty" colspan="4">Nenhuma lista de produtos recebida ainda.</td></tr>
+    </tbody>
+  </table>
+  <div class="howto">
+    <b>Apontar uma estação para o simulador:</b> anote o valor atual do parâmetro de host <code>20011</code>,
+    defina <code>20011</code> como <code>Outros</code> (exatamente assim) e <code>20008</code> como o endereço do
+    simulador, sem "/" no final (por exemplo <code id="howto-address">http://127.0.0.1:PORTA</code>).
+    <b>Voltar ao serviço real:</b> restaure <code>20011</code> ao valor anterior (por exemplo vazio).
+  </div>
   <footer>A página se atualiza a cada segundo.</footer>
 </main>
 <script>
@@ -188,6 +213,47 @@ function describeFaults(faults) {
   return parts.length ? "Falhas simuladas ativas: " + parts.join(", ") + "." : "";
 }
 
+function matchText(matched) {
+  if (matched === true) return "confere";
+  if (matched === false) return "não confere";
+  return "não verificado";
+}
+
+function credentialRow(seen, serverNow) {
+  const tr = document.createElement("tr");
+  const when = formatWhen(seen.receivedAt, serverNow);
+  tr.appendChild(cell("when", when.time));
+  tr.appendChild(cell("code", seen.token || "(nenhum)"));
+  tr.appendChild(cell("code", seen.codigoEmpresa || "(nenhum)"));
+  const parts = ["token " + matchText(seen.tokenMatched), "empresa " + matchText(seen.companyMatched)];
+  const result = cell(seen.refused ? "bad" : "ok",
+                      (seen.refused ? "Recusada (" + seen.answeredStatus + "): " : "Aceita: ") + parts.join(", "));
+  tr.appendChild(result);
+  return tr;
+}
+
+function renderCredentials(state, serverNow) {
+  const expected = state.expected || {};
+  document.getElementById("expected-token").textContent = expected.token || "qualquer um";
+  document.getElementById("expected-company").textContent = expected.codigoEmpresa || "qualquer um";
+  const rows = document.getElementById("credential-rows");
+  const fragment = document.createDocumentFragment();
+  const seenList = state.credentials || [];
+  if (seenList.length === 0) {
+    const tr = document.createElement("tr");
+    const td = cell("empty", "Nenhuma lista de produtos recebida ainda.");
+    td.colSpan = 4;
+    tr.appendChild(td);
+    fragment.appendChild(tr);
+  }
+  for (const seen of seenList) fragment.appendChild(credentialRow(seen, serverNow));
+  rows.replaceChildren(fragment);
+  const refused = state.refusedCount || 0;
+  document.getElementById("count-refused").textContent = refused;
+  document.getElementById("refused-card").className = refused > 0 ? "card warn" : "card";
+  document.getElementById("howto-address").textContent = window.location.origin;
+}
+
 function render(state) {
   const serverNow = new Date(state.now);
   const products = (state.products || []).slice().sort((a, b) =>
@@ -213,6 +279,7 @@ function render(state) {
   const faults = document.getElementById("faults");
   faults.textContent = faultText;
   faults.className = faultText ? "faults shown" : "faults";
+  renderCredentials(state, serverNow);
 }
 
 function setLive(on) {

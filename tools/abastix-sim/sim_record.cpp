@@ -42,6 +42,20 @@ nlohmann::json RequestJson(const RecordedRequest& request) {
           {"receivedAt", FormatUtcTimestamp(request.received_at)}};
 }
 
+nlohmann::json OptionalBool(const std::optional<bool>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json();
+}
+
+nlohmann::json CredentialsJson(const SeenCredentials& seen) {
+  return {{"token", seen.masked_token},
+          {"codigoEmpresa", seen.codigo_empresa},
+          {"tokenMatched", OptionalBool(seen.token_matched)},
+          {"companyMatched", OptionalBool(seen.company_matched)},
+          {"refused", seen.refused},
+          {"answeredStatus", seen.answered_status},
+          {"receivedAt", FormatUtcTimestamp(seen.received_at)}};
+}
+
 }  // namespace
 
 SimRecord::SimRecord(RecordLimits limits) : limits_(limits) {}
@@ -77,8 +91,17 @@ void SimRecord::TakeProducts(const std::vector<ReceivedProduct>& products, SimCl
   }
 }
 
+void SimRecord::AddCredentials(SeenCredentials seen) {
+  std::lock_guard guard(lock_);
+  if (seen.refused) ++refused_count_;
+  if (credentials_.size() == kMaxSeenCredentials) credentials_.pop_back();
+  credentials_.push_front(std::move(seen));
+}
+
 void SimRecord::Clear() {
   std::lock_guard guard(lock_);
+  credentials_.clear();
+  refused_count_ = 0;
   latest_.clear();
   request_counts_.clear();
   failure_counts_.clear();
@@ -112,13 +135,27 @@ std::vector<RecordedRequest> SimRecord::Requests() const {
   return {requests_.begin(), requests_.end()};
 }
 
+std::vector<SeenCredentials> SimRecord::Credentials() const {
+  std::lock_guard guard(lock_);
+  return {credentials_.begin(), credentials_.end()};
+}
+
+int SimRecord::RefusedCount() const {
+  std::lock_guard guard(lock_);
+  return refused_count_;
+}
+
 nlohmann::json SimRecord::StateJson() const {
   std::lock_guard guard(lock_);
   nlohmann::json products = nlohmann::json::array();
   for (const auto& entry : latest_) products.push_back(ProductJson(entry.second));
+  nlohmann::json credentials = nlohmann::json::array();
+  for (const SeenCredentials& seen : credentials_) credentials.push_back(CredentialsJson(seen));
   return {{"products", products},
           {"requestCounts", request_counts_},
           {"failureCounts", failure_counts_},
+          {"credentials", credentials},
+          {"refusedCount", refused_count_},
           {"now", FormatUtcTimestamp(SimClock::now())}};
 }
 

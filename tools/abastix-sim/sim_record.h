@@ -53,6 +53,17 @@ struct RecordedRequest {
   SimClock::time_point received_at;
 };
 
+// The token and company code a product list carried, as the status page shows them: the token masked.
+struct SeenCredentials {
+  std::string masked_token;
+  std::string codigo_empresa;
+  std::optional<bool> token_matched;    // unset when no token was expected
+  std::optional<bool> company_matched;  // unset when no company code was expected
+  bool refused = false;                 // refused for them
+  int answered_status = 0;
+  SimClock::time_point received_at;
+};
+
 struct RecordLimits {
   std::size_t max_requests = 1000;
   std::size_t max_body_bytes = 1 << 20;
@@ -67,13 +78,17 @@ class SimRecord {
   void AddRequest(RecordedRequest request);
   // The products of one accepted list, in list order: a later entry of the same product wins.
   void TakeProducts(const std::vector<ReceivedProduct>& products, SimClock::time_point when);
+  // Keeps the credentials of a product list and counts it as refused when it was refused for them.
+  void AddCredentials(SeenCredentials seen);
   void Clear();
 
   std::map<std::string, LatestProduct> LatestProducts() const;  // by identificadorExternoProduto
   std::optional<LatestProduct> Latest(const std::string& identificador) const;
   int RequestCount(const std::string& path) const;
   int FailureCount(const std::string& path) const;
-  std::vector<RecordedRequest> Requests() const;  // oldest first
+  std::vector<RecordedRequest> Requests() const;     // oldest first
+  std::vector<SeenCredentials> Credentials() const;  // newest first
+  int RefusedCount() const;
 
   // The views served to scripts and to the status page.
   nlohmann::json StateJson() const;
@@ -86,6 +101,9 @@ class SimRecord {
   std::map<std::string, int> request_counts_;
   std::map<std::string, int> failure_counts_;
   std::deque<RecordedRequest> requests_;
+  static constexpr std::size_t kMaxSeenCredentials = 10;  // what the page has room for
+  std::deque<SeenCredentials> credentials_;               // newest first
+  int refused_count_ = 0;
 };
 
 // "2026-03-01T12:34:56.789Z"
