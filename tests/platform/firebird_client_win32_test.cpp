@@ -120,7 +120,14 @@ class RegisteredInstallation : public ::testing::Test {
   bool registered_ = false;
 };
 
-TEST_F(RegisteredInstallation, IsLookedForAfterTheProgramsFolderAndBeforeTheSearchPath) {
+// One test, not two: the registry is the Wine prefix's, shared by the test programs ctest runs side by
+// side, so a second test would see this one's registration.
+TEST_F(RegisteredInstallation, NoneRegisteredIsSaidSoThenOneIsLookedForAfterTheProgramsFolder) {
+  const std::vector<FirebirdClientPlace> none = FirebirdClientPlaces();
+  ASSERT_EQ(none.size(), 3u);
+  EXPECT_TRUE(none[1].file.empty());
+  EXPECT_NE(none[1].description.find("nenhuma"), std::string::npos);
+
   testing::TempFolder root;
   Register(root.Path());
   const std::vector<FirebirdClientPlace> places = FirebirdClientPlaces();
@@ -131,13 +138,6 @@ TEST_F(RegisteredInstallation, IsLookedForAfterTheProgramsFolderAndBeforeTheSear
   EXPECT_EQ(places[2].file.parent_path().filename(), "bin");
   EXPECT_EQ(places[3].file, std::filesystem::path("fbclient.dll"));
   for (const auto& place : places) EXPECT_EQ(place.file.filename(), "fbclient.dll");
-}
-
-TEST_F(RegisteredInstallation, NoneRegisteredIsSaidSo) {
-  const std::vector<FirebirdClientPlace> places = FirebirdClientPlaces();
-  ASSERT_EQ(places.size(), 3u);
-  EXPECT_TRUE(places[1].file.empty());
-  EXPECT_NE(places[1].description.find("nenhuma"), std::string::npos);
 }
 
 }  // namespace
