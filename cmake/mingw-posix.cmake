@@ -24,3 +24,11 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of Release builds
 
 get_filename_component(VIGILATO_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run" ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VIGILATO_WINE_RUN} ${VIGILATO_WINDOWS_TARGET})
+# Where the Wine prefixes live (scripts/wine-run makes one on first use). Tests that show windows on a
+# virtual display, or end the Wine session, get a prefix of their own: a prefix's desktop belongs to the
+# display of the program that started its session, and ending a session ends every program in it.
+if(DEFINED ENV{XDG_CACHE_HOME})
+  set(VIGILATO_WINE_PREFIXES "$ENV{XDG_CACHE_HOME}/vigilato")
+else()
+  set(VIGILATO_WINE_PREFIXES "$ENV{HOME}/.cache/vigilato")
+endif()

@@ -16,6 +16,8 @@ pid=
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
   rm -rf "$work"
+  # The prefix's desktop belongs to this run's virtual display: the next run starts a session of its own.
+  WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
 fail() {
