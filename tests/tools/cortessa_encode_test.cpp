@@ -18,7 +18,7 @@ using testing::RecordingNotifier;
 using testing::TempFolder;
 using testing::WriteFileBytes;
 
-const std::string kCommand = std::string(VIGILATO_BINARY_DIR) + "/tools/cortessa-encode/cortessa-encode";
+const std::string kCommand = std::string(VIGILATO_PROGRAM_DIR) + "/cortessa-encode";
 
 // Runs the command with the arguments (each given in single quotes) and returns its exit status.
 int RunEncoder(const std::vector<std::string>& arguments) {

@@ -1,0 +1,9 @@
+# Every program the build makes (the desktop program, the tools, the benchmark and the screenshot
+# renderers) lands in one folder, <build>/bin, so the scripts take them from one place and a program
+# moved in the source tree does not move in the build. Test programs stay beside their sources' build
+# folders: some of them must not find what lies beside the programs (a Firebird client, for one).
+set(VIGILATO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+
+function(vigilato_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VIGILATO_PROGRAM_DIR})
+endfunction()
