@@ -1,13 +1,16 @@
-// vigilato-soak: a long run of the monitoring worker on a seeded station database (embedded engine)
-// against the price-service simulator, with random price changes and random faults; then the
-// consistency check (every item's latest price at the service is its current price, nothing pending)
-// and the figures. Exit status 0 when nothing was lost.
+// vigilato-soak: a long run of the monitoring worker on a seeded station database (embedded engine, or
+// a Firebird server on loopback) against the price-service simulator, with random price changes and
+// random faults; then the consistency check (every item's latest price at the service is its current
+// price, nothing pending) and the figures. Exit status 0 when nothing was lost.
 //
 // The simulator runs as a process of its own, so that the memory figures of this process are the
 // worker's (with the embedded engine and the small price changer, fault injector and reader beside it)
-// and the simulator's are told apart.
+// and the simulator's are told apart. The worker may be a program of its own too (--worker, run in the
+// folder once the station, Vigilato.ini and Cortessa.ini are there): the Windows programs under Wine.
 //
 //   vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] [--simulator PATH]
+//                 [--server-port PORT] [--restart-server COMMAND] [--worker COMMAND] [--stop-worker COMMAND]
+//                 [--resources COMMAND]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,11 +32,14 @@
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "installed_server.h"
 #include "monitor/thread_monitora_preco.h"
 #include "platform/process_memory.h"
 #include "soak_fault_injector.h"
 #include "soak_price_changer.h"
+#include "soak_resource_table.h"
 #include "soak_service_process.h"
+#include "soak_worker.h"
 #include "station_seed.h"
 
 namespace vigilato {
@@ -50,7 +56,17 @@ struct SoakOptions {
   int timeout_seconds = 2;
   std::filesystem::path folder;
   std::filesystem::path simulator = VIGILATO_SIMULATOR_PROGRAM;
+  int server_port = 0;         // 0: the embedded engine
+  std::string restart_server;  // a command that stops and starts that server, as a fault
+  std::string worker;          // a command that runs the worker as a program of its own
+  std::string stop_worker;     // a command that asks that program to end (else SIGINT)
+  std::string resources;       // a command that prints the worker's resources (heads, figures)
 };
+
+constexpr const char* kUsage =
+    "usage: vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] "
+    "[--simulator PATH] [--server-port PORT] [--restart-server COMMAND] [--worker COMMAND] "
+    "[--stop-worker COMMAND] [--resources COMMAND]\n";
 
 std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
   SoakOptions options;
@@ -69,6 +85,16 @@ std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
       options.folder = argv[++i];
     } else if (arg == "--simulator" && has_value) {
       options.simulator = argv[++i];
+    } else if (arg == "--server-port" && has_value) {
+      options.server_port = std::stoi(argv[++i]);
+    } else if (arg == "--restart-server" && has_value) {
+      options.restart_server = argv[++i];
+    } else if (arg == "--worker" && has_value) {
+      options.worker = argv[++i];
+    } else if (arg == "--stop-worker" && has_value) {
+      options.stop_worker = argv[++i];
+    } else if (arg == "--resources" && has_value) {
+      options.resources = argv[++i];
     } else {
       return std::nullopt;
     }
@@ -216,48 +242,103 @@ int EntriesTaken(const SoakServiceProcess& service) {
   return entries;
 }
 
-int Soak(const SoakOptions& options) {
-  std::filesystem::remove_all(options.folder);
-  std::filesystem::create_directories(options.folder);
-  std::filesystem::current_path(options.folder);  // the logs go to LOG here
-
-  SoakServiceProcess service(options.simulator, options.folder);
+// The seeded station with its alias file and the program's settings in the soak's folder.
+std::filesystem::path PrepareStation(const SoakOptions& options, const std::string& service_url,
+                                     TSettings& settings) {
   station_db::SeedOptions seed;
   seed.item_count = options.items;
-  seed.other_app_base_address = service.BaseUrl();
+  seed.other_app_base_address = service_url;
   seed.database = (options.folder / "station.fdb").string();
+  seed.password = "masterkey";
+  if (options.server_port != 0) {
+    seed.database = "127.0.0.1/" + std::to_string(options.server_port) + ":" + seed.database;
+    seed.password = station_db::InstalledSysdbaPassword();
+  }
   station_db::SeedStationDatabase(seed);
   const auto alias_file = options.folder / "Cortessa.ini";
-  WriteAliasSection(alias_file, {kAlias, "FIREBIRD", seed.database, "SYSDBA", "masterkey"});
-  TSettings settings(options.folder / "Vigilato.ini");
+  WriteAliasSection(alias_file, {kAlias, "FIREBIRD", seed.database, "SYSDBA", seed.password});
   SettingsValues values;
   values.AliasOrv = kAlias;
   values.HostClone = seed.host_name;
   values.TipoEnvio = kTipoEnvioCombustivelEItem;
   settings.SetValues(values);
   settings.SaveParams();
+  return alias_file;
+}
 
+double MinutesSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct RunTally {
+  std::map<std::string, long> injected;
+  long changes = 0;
+  long changer_failed_rounds = 0;
+  bool worker_ended_early = false;
+};
+
+// The changes and faults for the run's length, with a line of figures every ten seconds and the
+// resources sampled once a minute.
+RunTally RunChangesAndFaults(const SoakOptions& options, const std::filesystem::path& alias_file,
+                             const std::vector<std::string>& barcodes, SoakServiceProcess& service,
+                             const SoakWorker& worker, StationReader& reader, LockWaitTally& lock_waits,
+                             MemoryTrack& program_memory, MemoryTrack& service_memory,
+                             SoakResourceTable& resources) {
+  RunTally tally;
+  SoakPriceChanger changer(alias_file, kAlias, barcodes, options.seed);
+  SoakFaultInjector faults(service, alias_file, kAlias, options.timeout_seconds, options.seed + 1,
+                           options.restart_server);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double, std::ratio<60>>(options.minutes));
+  resources.Sample(0);
+  int sampled_minutes = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(10s, end - std::chrono::steady_clock::now()));
+    if (!worker.Running()) {
+      tally.worker_ended_early = true;
+      break;
+    }
+    lock_waits.Sample(reader);
+    const double minutes = MinutesSince(start);
+    if (minutes >= sampled_minutes + 1) {
+      sampled_minutes = static_cast<int>(minutes);
+      resources.Sample(minutes);
+    }
+    std::cout << "soak: " << std::fixed << std::setprecision(1) << minutes << " min, " << changer.Changes()
+              << " changes, " << worker.Cycles() << ", memory " << Megabytes(program_memory.Sample())
+              << " (simulator " << Megabytes(service_memory.Sample()) << ")" << std::endl;
+  }
+  changer.Stop();
+  faults.Stop();
+  tally.changes = changer.Changes();
+  tally.changer_failed_rounds = changer.FailedRounds();
+  tally.injected = faults.Injected();
+  return tally;
+}
+
+int Soak(const SoakOptions& options) {
+  std::filesystem::remove_all(options.folder);
+  std::filesystem::create_directories(options.folder);
+  std::filesystem::current_path(options.folder);  // the logs go to LOG here
+
+  SoakServiceProcess service(options.simulator, options.folder);
+  TSettings settings(options.folder / "Vigilato.ini");
+  const auto alias_file = PrepareStation(options, service.BaseUrl(), settings);
   StationReader reader(alias_file);
   std::vector<std::string> barcodes;
   reader.Select("select cod_barra from tab_item",
                 [&](const FbQuery& q) { barcodes.push_back(q.FieldText("cod_barra")); });
 
-  TDM dm(alias_file);
-  TThreadMonitoraPreco worker(dm, settings);
-  std::atomic<long> cycles{0};
-  std::atomic<long> failing_steps{0};
-  worker.SetCycleObserver([&](const TThreadMonitoraPreco::CycleReport& report) {
-    ++cycles;
-    failing_steps += (report.monitorar_precos_failed ? 1 : 0) + (report.envia_atualizacoes_failed ? 1 : 0);
-  });
-  worker.SetHttpTransferSettings(HttpTransferSettings{options.timeout_seconds, {}});
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
-
+  SoakWorker worker(options.worker, options.stop_worker, options.folder, alias_file, settings,
+                    options.timeout_seconds);
   std::cout << "soak: " << barcodes.size() << " items in " << options.folder.string() << ", "
             << options.minutes << " minutes, service time-out " << options.timeout_seconds
-            << " s, simulator process " << service.ProcessId() << std::endl;
+            << " s, simulator process " << service.ProcessId()
+            << (worker.InProcess() ? std::string(", worker in this process")
+                                   : ", worker process " + std::to_string(worker.ProcessId()))
+            << std::endl;
   Consistency state;
   if (!WaitForConsistency(reader, service, 600s, state)) {
     std::cout << "soak: the first publication of all did not complete: pending " << state.pending
@@ -265,72 +346,61 @@ int Soak(const SoakOptions& options) {
     return 1;
   }
   const int first_entries = EntriesTaken(service);
-  MemoryTrack program_memory(0);
+  MemoryTrack program_memory(worker.ProcessId());
   MemoryTrack service_memory(service.ProcessId());
   program_memory.Start();
   service_memory.Start();
+  SoakResourceTable resources(worker.ProcessId(), options.resources);
   LockWaitTally lock_waits;
   lock_waits.Sample(reader);
   const auto start = std::chrono::steady_clock::now();
-
-  std::map<std::string, long> injected;
-  long changes = 0;
-  long changer_failed_rounds = 0;
-  {
-    SoakPriceChanger changer(alias_file, kAlias, barcodes, options.seed);
-    SoakFaultInjector faults(service, alias_file, kAlias, options.timeout_seconds, options.seed + 1);
-    const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double, std::ratio<60>>(options.minutes));
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(
-          std::min<std::chrono::steady_clock::duration>(10s, end - std::chrono::steady_clock::now()));
-      lock_waits.Sample(reader);
-      const auto minutes =
-          std::chrono::duration<double, std::ratio<60>>(std::chrono::steady_clock::now() - start);
-      std::cout << "soak: " << std::fixed << std::setprecision(1) << minutes.count() << " min, "
-                << changer.Changes() << " changes, " << cycles << " cycles, " << failing_steps
-                << " failing steps, memory " << Megabytes(program_memory.Sample()) << " (simulator "
-                << Megabytes(service_memory.Sample()) << ")" << std::endl;
-    }
-    changer.Stop();
-    faults.Stop();
-    changes = changer.Changes();
-    changer_failed_rounds = changer.FailedRounds();
-    injected = faults.Injected();
-  }
+  const RunTally tally = RunChangesAndFaults(options, alias_file, barcodes, service, worker, reader,
+                                             lock_waits, program_memory, service_memory, resources);
   const auto soak_end = std::chrono::steady_clock::now();
-  const bool consistent = WaitForConsistency(reader, service, 600s, state);
+  const bool consistent = !tally.worker_ended_early && WaitForConsistency(reader, service, 600s, state);
   const auto settle = std::chrono::steady_clock::now() - soak_end;
   lock_waits.Sample(reader);
   program_memory.End();
   service_memory.End();
-  ReleaseFreeMemory();
-  const std::optional<double> program_in_use = ResidentMegabytes();
-  worker.Stop();
+  resources.Sample(MinutesSince(start));
+  std::optional<double> program_in_use;
+  if (worker.InProcess()) {
+    ReleaseFreeMemory();
+    program_in_use = ResidentMegabytes();
+  }
+  const bool stopped_in_order = worker.Stop();
 
   const int entries = EntriesTaken(service);
   long faults_total = 0;
   std::cout << "soak: faults injected:\n";
-  for (const auto& [kind, count] : injected) {
+  for (const auto& [kind, count] : tally.injected) {
     std::cout << "  " << kind << ": " << count << "\n";
     if (kind != "no fault") faults_total += count;
   }
+  std::cout << "soak: resources of the worker's process, once a minute:\n" << resources.Table();
   std::cout << "soak: duration " << std::fixed << std::setprecision(1)
             << std::chrono::duration<double, std::ratio<60>>(soak_end - start).count() << " min, settled in "
             << std::chrono::duration<double>(settle).count() << " s\n"
-            << "soak: faults injected " << faults_total << ", worker cycles " << cycles << ", failing steps "
-            << failing_steps << " (all survived: the worker ran on)\n"
-            << "soak: price changes made " << changes << " (" << changer_failed_rounds
+            << "soak: faults injected " << faults_total << ", worker: " << worker.Cycles()
+            << (tally.worker_ended_early ? " (it ENDED before its time; see " + worker.Output() + ")"
+                                         : std::string(" (all survived: the worker ran on)"))
+            << "\n"
+            << "soak: price changes made " << tally.changes << " (" << tally.changer_failed_rounds
             << " rounds of the changer cut by a fault), entries taken by the service "
             << entries - first_entries << "\n"
             << "soak: items " << state.items << ", pending " << state.pending << ", rows lost " << state.lost
             << "\n"
             << "soak: database: " << lock_waits.Figures() << "\n"
-            << "soak: memory of the worker's process " << program_memory.Figures()
-            << "; at end with the allocator's free memory handed back " << Megabytes(program_in_use) << "\n"
+            << "soak: memory of the worker's process " << program_memory.Figures();
+  if (worker.InProcess()) {
+    std::cout << "; at end with the allocator's free memory handed back " << Megabytes(program_in_use);
+  } else {
+    std::cout << "; " << (stopped_in_order ? "it ended in order when asked" : "it did NOT end when asked");
+  }
+  std::cout << "\n"
             << "soak: memory of the simulator's process " << service_memory.Figures() << "\n"
             << (consistent ? "soak: consistent, nothing lost" : "soak: INCONSISTENT") << std::endl;
-  return consistent ? 0 : 1;
+  return consistent && stopped_in_order ? 0 : 1;
 }
 
 }  // namespace
@@ -339,9 +409,7 @@ int Soak(const SoakOptions& options) {
 int main(int argc, char** argv) {
   const auto options = vigilato::ParseArguments(argc, argv);
   if (!options) {
-    std::cerr
-        << "usage: vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] "
-           "[--simulator PATH]\n";
+    std::cerr << vigilato::kUsage;
     return 2;
   }
   try {

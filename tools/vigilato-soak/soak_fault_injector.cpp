@@ -1,6 +1,7 @@
 #include "soak_fault_injector.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -11,11 +12,13 @@
 namespace vigilato {
 
 SoakFaultInjector::SoakFaultInjector(SoakServiceProcess& service, std::filesystem::path alias_file,
-                                     std::string alias, int service_timeout_seconds, std::uint64_t seed)
+                                     std::string alias, int service_timeout_seconds, std::uint64_t seed,
+                                     std::string restart_server_command)
     : service_(service),
       alias_file_(std::move(alias_file)),
       alias_(std::move(alias)),
       service_timeout_seconds_(service_timeout_seconds),
+      restart_server_command_(std::move(restart_server_command)),
       random_(seed),
       thread_([this] { Run(); }) {}
 
@@ -101,6 +104,9 @@ void SoakFaultInjector::InjectOne() {
     case 10:
       KillOtherAttachments();
       break;
+    case 11:
+      RestartServer();
+      break;
     default:
       Count("no fault");
       break;
@@ -129,6 +135,16 @@ void SoakFaultInjector::KillOtherAttachments() {
   } catch (const std::exception&) {
     Count("database kill failed");
   }
+}
+
+// The server gone for a few seconds, every attachment with it, as when a station's server is restarted.
+void SoakFaultInjector::RestartServer() {
+  if (restart_server_command_.empty()) {
+    Count("no fault");
+    return;
+  }
+  const int status = std::system(restart_server_command_.c_str());
+  Count(status == 0 ? "database server stopped and started" : "database server restart failed");
 }
 
 }  // namespace vigilato

@@ -1,5 +1,6 @@
 // Puts random faults into the price-service simulator now and then, and now and then ends every other
-// attachment to the station database as an administrator would. Counts what it injected, by kind.
+// attachment to the station database as an administrator would, and, when given a command for it, stops
+// and starts the database server. Counts what it injected, by kind.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +20,7 @@ struct SimFaults;
 class SoakFaultInjector {
  public:
   SoakFaultInjector(SoakServiceProcess& service, std::filesystem::path alias_file, std::string alias,
-                    int service_timeout_seconds, std::uint64_t seed);
+                    int service_timeout_seconds, std::uint64_t seed, std::string restart_server_command = "");
   ~SoakFaultInjector();  // stops, joins and leaves the simulator without faults
   SoakFaultInjector(const SoakFaultInjector&) = delete;
   SoakFaultInjector& operator=(const SoakFaultInjector&) = delete;
@@ -31,6 +32,7 @@ class SoakFaultInjector {
   void Run();
   void InjectOne();
   void KillOtherAttachments();
+  void RestartServer();
   void SetFaults(const SimFaults& faults);  // counts a simulator that does not take them
   void Count(const std::string& kind);
 
@@ -38,6 +40,7 @@ class SoakFaultInjector {
   std::filesystem::path alias_file_;
   std::string alias_;
   int service_timeout_seconds_;
+  std::string restart_server_command_;
   std::mt19937_64 random_;
   mutable std::mutex lock_;
   std::condition_variable stop_changed_;
