@@ -63,8 +63,11 @@ int main(int argc, char** argv) {
     working_set = Megabytes(memory.WorkingSetSize);
     private_bytes = Megabytes(memory.PrivateUsage);
   }
+  // A running process holds some handles always (its threads, its console): a count of 0 is one the
+  // system does not keep (Wine's).
   DWORD handles = 0;
-  const std::string handle_count = GetProcessHandleCount(process, &handles) ? std::to_string(handles) : "n/a";
+  const std::string handle_count =
+      GetProcessHandleCount(process, &handles) && handles != 0 ? std::to_string(handles) : "n/a";
   std::printf("%14s %14s %8s %6s %6s\n", working_set.c_str(), private_bytes.c_str(), handle_count.c_str(),
               GuiObjects(process, GR_GDIOBJECTS).c_str(), GuiObjects(process, GR_USEROBJECTS).c_str());
   CloseHandle(process);

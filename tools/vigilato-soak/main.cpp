@@ -157,13 +157,14 @@ Consistency CheckConsistency(StationReader& reader, const SoakServiceProcess& se
   return result;
 }
 
-bool WaitForConsistency(StationReader& reader, const SoakServiceProcess& service,
+// False when the patience ran out or the worker ended.
+bool WaitForConsistency(StationReader& reader, const SoakServiceProcess& service, const SoakWorker& worker,
                         std::chrono::seconds patience, Consistency& last) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     last = CheckConsistency(reader, service);
     if (last.pending == 0 && last.lost == 0) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (std::chrono::steady_clock::now() > deadline || !worker.Running()) return false;
     std::this_thread::sleep_for(500ms);
   }
 }
@@ -340,9 +341,10 @@ int Soak(const SoakOptions& options) {
                                    : ", worker process " + std::to_string(worker.ProcessId()))
             << std::endl;
   Consistency state;
-  if (!WaitForConsistency(reader, service, 600s, state)) {
+  if (!WaitForConsistency(reader, service, worker, 600s, state)) {
     std::cout << "soak: the first publication of all did not complete: pending " << state.pending
-              << ", items not at the service with their price " << state.lost << std::endl;
+              << ", items not at the service with their price " << state.lost
+              << (worker.Running() ? "" : "; the worker ended, see " + worker.Output()) << std::endl;
     return 1;
   }
   const int first_entries = EntriesTaken(service);
@@ -357,7 +359,8 @@ int Soak(const SoakOptions& options) {
   const RunTally tally = RunChangesAndFaults(options, alias_file, barcodes, service, worker, reader,
                                              lock_waits, program_memory, service_memory, resources);
   const auto soak_end = std::chrono::steady_clock::now();
-  const bool consistent = !tally.worker_ended_early && WaitForConsistency(reader, service, 600s, state);
+  const bool consistent =
+      !tally.worker_ended_early && WaitForConsistency(reader, service, worker, 600s, state);
   const auto settle = std::chrono::steady_clock::now() - soak_end;
   lock_waits.Sample(reader);
   program_memory.End();

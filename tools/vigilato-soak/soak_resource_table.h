@@ -1,5 +1,6 @@
 // The worker's resources over the run, sampled once a minute and printed as one table at the end: the
-// resident memory of its process as Linux counts it, and the figures an outside command reports (for a
+// resident memory, open file descriptors and threads of its process as Linux counts them (under Wine a
+// Windows program's files and sockets are descriptors too), and the figures an outside command reports (for a
 // Windows program under Wine, what Windows' own calls tell of it: working set, private bytes, handles,
 // GDI and USER objects). The command prints two lines: its column heads, then its figures.
 #pragma once
@@ -22,6 +23,8 @@ class SoakResourceTable {
   struct Row {
     double minutes = 0;
     std::optional<double> resident_mb;
+    long descriptors = -1;  // -1: not known
+    long threads = -1;
     std::string figures;
   };
 
