@@ -42,4 +42,22 @@ std::string PrepareDesktopProgram(BenchStation& station, const BenchOptions& opt
   return "QT_QPA_PLATFORM=offscreen WINDIR=\"" + station.Plan().folder.string() + "\" exec ./vigilato";
 }
 
+std::string PrepareWindowsDesktopProgram(BenchStation& station, const BenchOptions& options,
+                                         const std::filesystem::path& folder) {
+  const char* prefix = std::getenv("VIGILATO_WINEPREFIX");
+  if (!prefix) throw std::runtime_error("VIGILATO_WINEPREFIX names no Wine prefix for the Windows program");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path from(options.windows_program);
+  for (const char* file : {"vigilato.exe", "fbclient.dll", "firebird.msg"}) {
+    std::filesystem::copy_file(from / file, folder / file, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::filesystem::copy_file(station.AliasFile(),
+                             std::filesystem::path(prefix) / "drive_c/windows/Cortessa.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  TSettings settings(folder / "Vigilato.ini");
+  settings.SetValues({BenchStation::kAlias, station.Plan().host_name, options.tipo_envio, ""});
+  settings.SaveParams();
+  return "exec \"" + options.wine_run + "\" x64 ./vigilato.exe";
+}
+
 }  // namespace vigilato::bench

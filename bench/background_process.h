@@ -33,4 +33,10 @@ class BackgroundProcess {
 std::string PrepareDesktopProgram(BenchStation& station, const BenchOptions& options,
                                   const std::filesystem::path& folder);
 
+// The Windows desktop program copied with the Firebird client into a folder of the station with its
+// settings beside it, the station's alias file in the Windows folder of the Wine prefix
+// VIGILATO_WINEPREFIX names; the command runs it under Wine on the display DISPLAY names.
+std::string PrepareWindowsDesktopProgram(BenchStation& station, const BenchOptions& options,
+                                         const std::filesystem::path& folder);
+
 }  // namespace vigilato::bench

@@ -47,7 +47,9 @@ constexpr const char* kUsage =
     "  --server-port N         the Firebird server's port on 127.0.0.1 (default 3050)\n"
     "  --work DIR              folder for databases and logs (default: a new temporary folder)\n"
     "  --results FILE          where the figures go (default bench-results.json)\n"
-    "  --program FILE          the desktop program, to measure its memory too\n";
+    "  --program FILE          the desktop program, to measure its memory too\n"
+    "  --windows-program DIR   the x64 build's bin folder: vigilato.exe measured idle under Wine too\n"
+    "  --wine-run FILE         the script that runs it (scripts/wine-run; VIGILATO_WINEPREFIX, DISPLAY)\n";
 
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> pieces;
@@ -107,6 +109,10 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
       options.results_file = argv[++i];
     } else if (arg == "--program" && has_value) {
       options.program = argv[++i];
+    } else if (arg == "--windows-program" && has_value) {
+      options.windows_program = argv[++i];
+    } else if (arg == "--wine-run" && has_value) {
+      options.wine_run = argv[++i];
     } else {
       return false;
     }
@@ -204,7 +210,8 @@ int Run(const BenchOptions& options) {
   for (const char* key :
        {"pass_over_floor_10k_server", "pass_over_floor_10k_embedded", "pass_10k_server_s", "drain_over_floor",
         "change_to_service_median_s", "change_to_service_p95_s", "rss_mb_10k", "idle_server_cpu_312",
-        "idle_server_cpu_10k", "idle_program_cpu_312", "idle_program_cpu_10k"}) {
+        "idle_server_cpu_10k", "idle_program_cpu_312", "idle_program_cpu_10k", "idle_program_cpu_312_windows",
+        "idle_program_cpu_10k_windows", "idle_server_cpu_10k_windows"}) {
     results.Set(key, std::nullopt);
   }
   std::string simulator_url = "http://127.0.0.1:9";
@@ -237,7 +244,8 @@ int Run(const BenchOptions& options) {
           MeasureChangeToService(station, simulator, options, results);
         }
         if (engine == Engine::kServer) MeasureMemory(station, options, results);
-        if (engine == Engine::kServer && !options.memory_only) MeasureIdle(station, options, results);
+        if (engine == Engine::kServer && !options.memory_only)
+          MeasureIdleEverywhere(station, options, results);
       }
 #endif
       std::cout << std::flush;
@@ -253,7 +261,7 @@ int Run(const BenchOptions& options) {
     std::cout << "Seeding " << size << " items (server) to watch idle\n" << std::flush;
     BenchStation station({Engine::kServer, size, folder, options.server_password, simulator_url, "CAIXA01",
                           options.server_port});
-    MeasureIdle(station, options, results);
+    MeasureIdleEverywhere(station, options, results);
   }
 #endif
   PrintTable(options, results);

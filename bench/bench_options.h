@@ -25,7 +25,11 @@ struct BenchOptions {
   std::string work_folder;  // databases and logs; a temporary folder when empty
   std::string results_file = "bench-results.json";
   std::string program;  // the desktop program, for its memory; none when empty
-  std::string self;     // this program, started again to measure the worker alone
+  // The folder of the Windows desktop program (vigilato.exe, the Firebird client beside it) and the
+  // script that runs it under Wine (scripts/wine-run), for its idle cost; none when empty.
+  std::string windows_program;
+  std::string wine_run;
+  std::string self;  // this program, started again to measure the worker alone
   bool smoke = false;
   bool detection_only = false;  // no publishing figures
   bool memory_only = false;     // of the publishing figures, only the memory of one process

@@ -38,12 +38,20 @@ std::optional<double> Percent(std::optional<double> before, std::optional<double
 
 }  // namespace
 
-void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results) {
-  const std::string key = SizeLabel(station.Plan().item_count);
+void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results, bool windows) {
+  const std::string key = SizeLabel(station.Plan().item_count) + (windows ? "_windows" : "");
   const std::optional<int> server = ListeningProcess(station.Plan().server_port);
-  const std::filesystem::path folder = station.Plan().folder / "idle";
-  const std::string command = options.program.empty() ? WorkerAloneCommand(station, options)
-                                                      : PrepareDesktopProgram(station, options, folder);
+  const std::filesystem::path folder = station.Plan().folder / (windows ? "idle-windows" : "idle");
+  std::string command;
+  if (windows) {
+    command = PrepareWindowsDesktopProgram(station, options, folder);
+  } else {
+    command = options.program.empty() ? WorkerAloneCommand(station, options)
+                                      : PrepareDesktopProgram(station, options, folder);
+  }
+  // The Linux program before it published everything already: without rows to publish, the Windows
+  // program's start under Wine would fall inside the quiet stretch. Its own publication marks its start.
+  if (windows) station.Exec("update tab_monitoramento_preco set ind_notificado = 'N'");
   const BackgroundProcess program(folder, command);
 
   const auto deadline = std::chrono::steady_clock::now() + kSettlePatience;
@@ -70,8 +78,15 @@ void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& re
   results.Set("idle_program_cpu_" + key, program_share);
   std::cout << "  idle at " << station.Plan().item_count << " items over " << seconds << " s: server "
             << (server_share ? std::to_string(*server_share) : std::string("-")) << " % of a core, "
-            << (options.program.empty() ? "worker alone " : "program ")
+            << (windows                   ? "Windows program under Wine "
+                : options.program.empty() ? "worker alone "
+                                          : "program ")
             << (program_share ? std::to_string(*program_share) : std::string("-")) << " %\n";
+}
+
+void MeasureIdleEverywhere(BenchStation& station, const BenchOptions& options, Results& results) {
+  MeasureIdle(station, options, results);
+  if (!options.windows_program.empty()) MeasureIdle(station, options, results, true);
 }
 
 }  // namespace vigilato::bench

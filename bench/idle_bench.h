@@ -11,6 +11,10 @@ namespace vigilato::bench {
 
 // Sets idle_server_cpu_<size> and idle_program_cpu_<size>, in percent of one core. The program is the
 // desktop program when one is given, else the worker alone (this benchmark started again).
-void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results);
+// With `windows`, the Windows desktop program under Wine instead, its figures' keys ending in _windows.
+void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results, bool windows = false);
+
+// MeasureIdle, then again for the Windows desktop program when one is given.
+void MeasureIdleEverywhere(BenchStation& station, const BenchOptions& options, Results& results);
 
 }  // namespace vigilato::bench
