@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "log/daily_log.h"

@@ -9,6 +9,7 @@
 #include "common/money.h"
 #include "common/text.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "publish/abastix_client.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cycle_tally.h"
+#include "data/database_error.h"
 #include "data/fb_watched_call.h"
 #include "monitor/thread_monitora_preco.h"
 #include "server_station.h"

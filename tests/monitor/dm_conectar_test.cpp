@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "data/database_error.h"
 #include "monitor/thread_monitora_preco.h"
 #include "worker_station.h"
 
