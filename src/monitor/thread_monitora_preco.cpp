@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "config/sending_kind.h"
 #include "config/settings.h"
 #include "data/database_error.h"
 #include "data/database_module.h"
@@ -76,8 +77,8 @@ void TThreadMonitoraPreco::MonitorarPrecos() {
     inputs.nom_host_trabalho = pNomHostTrabalho;
   }
   const SettingsValues settings = settings_.Values();
-  deteccao_ =
-      PriceDetectionPass(dm_, std::move(inputs), sem_preco_).Run(settings.TipoEnvio, settings.SubGrupos);
+  deteccao_ = PriceDetectionPass(dm_, std::move(inputs), sem_preco_)
+                  .Run(ParseSendingKind(settings.TipoEnvio), settings.SubGrupos);
   for (const std::string& cod_barra : deteccao_.newly_unpriced) {
     GravaLog("Erro MonitorarPrecos: " + ZeroPriceMessage(cod_barra));
   }
@@ -93,7 +94,7 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
     inputs.codigo_empresa = pcodigoEmpresaAbastix;
     inputs.http = http_settings_;
   }
-  inputs.tipo_envio = settings_.TipoEnvio();
+  inputs.sending_kind = ParseSendingKind(settings_.TipoEnvio());
   // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
   // rather than the next. The marking only takes a row that still holds the value sent.
   dm_.AtualizaTransacaoPesquisa();

@@ -188,9 +188,8 @@ void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs, Publish
   std::vector<PendingRow> fuel_rows;
   // The fuel selection's rows are among the pending rows the item selection looks at, in the same
   // snapshot: when that one finds none, there is no nozzle to walk for. Its entries still go first.
-  const bool inclui_combustiveis =
-      inputs.tipo_envio == kTipoEnvioCombustivel || inputs.tipo_envio == kTipoEnvioCombustivelEItem;
-  if (inclui_combustiveis && !item_rows.empty()) fuel_rows = ReadSelection(*query, kSqlCombustiveisPendentes);
+  if (IncludesFuels(inputs.sending_kind) && !item_rows.empty())
+    fuel_rows = ReadSelection(*query, kSqlCombustiveisPendentes);
   query->Close();
   AppendEntries(fuel_rows, lista);
   AppendEntries(item_rows, lista);

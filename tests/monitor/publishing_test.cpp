@@ -91,7 +91,7 @@ TEST(EnviaAtualizacoes, SendsPendingRowsAndMarksThemNotified) {
 TEST(EnviaAtualizacoes, TheOutcomeTellsTheServiceTheProductsTakenAndTheRowsStillPending) {
   WorkerStation station(SmallStation());
   PublishingInputs inputs;
-  inputs.tipo_envio = kTipoEnvioItem;
+  inputs.sending_kind = SendingKind::kItem;
   inputs.nom_host_trabalho = station.Settings().Values().HostClone;
   station.Dm().ConectaBD(station.Settings().Values().AliasOrv);
 
