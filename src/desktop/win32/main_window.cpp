@@ -32,9 +32,9 @@ void OpenInFileBrowser(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
+TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSettings& settings,
                              StatusSource status_source, FolderOpener open_folder)
-    : ThreadMonitoraPreco(pThreadMonitoraPreco),
+    : worker_control_(worker_control),
       dm_(dm),
       settings_(settings),
       status_source_(std::move(status_source)),
@@ -59,7 +59,7 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, 
   PlaceChild(start_stop, 336, 54, 105, 32);
   tooltip_ = MakeTooltip(window_);
   SetClientSize(window_, MainWindowText::kClientWidth, MainWindowText::kClientHeight);
-  ThreadMonitoraPreco.AddStateListener([this] { ShowWorkerState(); });
+  worker_control_.AddStateListener([this] { ShowWorkerState(); });
   FormCreate();
 }
 
@@ -100,7 +100,7 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
 void TFrmPrincipal::CheckConnection() {
   MainWindowContent content;
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), status, dm_), settings_.Values(),
+  DescribeConnection(ConnectionShown(worker_control_.CurrentState(), status, dm_), settings_.Values(),
                      content);
   const int dpi = WindowDpi(window_);
   SetWindowPos(ControlWindow(kLbStatus), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(8, dpi), 0, 0,
@@ -115,7 +115,7 @@ void TFrmPrincipal::CheckConnection() {
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
-  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  DescribeWorkerButtons(worker_control_.CurrentState(), content);
   SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
   EnableWindow(ControlWindow(kBtnIniciarParar), content.start_stop_enabled);
   EnableWindow(ControlWindow(kBtnConfig), content.config_enabled);
@@ -147,7 +147,7 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
 void TFrmPrincipal::RefreshStatusArea() {
   if (!status_source_) return;
   const StatusAreaContent content =
-      DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), status_source_(), DailyLogFolder());
+      DescribeStatusArea(worker_control_.CurrentState(), status_source_(), DailyLogFolder());
   log_folder_ = content.log_folder;
   if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
   const int value_left = kLabelLeft + kStatusCaptionWidth;
@@ -177,7 +177,7 @@ std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    StartOrStop(ThreadMonitoraPreco.Model());
+    StartOrStop(worker_control_.Model());
     ShowWorkerState();
   });
 }
@@ -186,7 +186,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox,
                           [this] { CheckConnection(); });
 }
 
