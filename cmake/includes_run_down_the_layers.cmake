@@ -3,9 +3,7 @@
 # A folder includes its own headers and those of the layers below; folders of one layer do not include
 # each other, and a shell never includes the other shell. The generated header (vigilato/build_config.h)
 # belongs to no layer. Run as: cmake -DSOURCE_DIR=<top of the sources> -P includes_run_down_the_layers.cmake
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "includes_run_down_the_layers: SOURCE_DIR is not set")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_files.cmake)
 
 # Each folder's layer, lowest first.
 set(layer_of_platform 0)
@@ -31,11 +29,8 @@ function(folder_of path out)
   endif()
 endfunction()
 
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+vigilato_source_files(includes_run_down_the_layers files)
 list(LENGTH files count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "includes_run_down_the_layers: no files found under ${SOURCE_DIR}/src")
-endif()
 set(offenders "")
 foreach(file ${files})
   folder_of("${file}" folder)
