@@ -51,8 +51,11 @@ std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOpti
   const FbHandle<Firebird::IXpbBuilder> dpb(
       FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
   status.Check();
-  if (!user_.empty()) dpb->insertString(status.get(), isc_dpb_user_name, Utf8ToCp1252(user_).c_str());
-  if (!password_.empty()) dpb->insertString(status.get(), isc_dpb_password, Utf8ToCp1252(password_).c_str());
+  // The database's file name and the login are UTF-8 as the program holds them, and tagged so: an
+  // untagged name is read in the ANSI code page on Windows, and a folder named with accents is not found.
+  dpb->insertTag(status.get(), isc_dpb_utf8_filename);
+  if (!user_.empty()) dpb->insertString(status.get(), isc_dpb_user_name, user_.c_str());
+  if (!password_.empty()) dpb->insertString(status.get(), isc_dpb_password, password_.c_str());
   dpb->insertString(status.get(), isc_dpb_lc_ctype, kConnectionCharacterSet);
   // The open cannot be watched (there is no attachment to end yet): a server that takes the
   // connection and never answers is given up after the call time limit by the client itself.
