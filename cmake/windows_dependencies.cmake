@@ -1,6 +1,7 @@
 # The libraries of the Windows build (MinGW-w64), under the names the Linux build's packages give them,
 # so the rest of the build is the same on both systems.
-#   VIGILATO_WINDOWS_DEPS: the prefixes scripts/windows-deps made (Crypto++, libcurl, cpp-httplib)
+#   VIGILATO_WINDOWS_DEPS: the prefixes scripts/windows-deps made (Crypto++, libcurl, cpp-httplib, Firebird's
+#   client)
 # Header-only libraries and Firebird's headers come from the Debian packages the Linux build installs;
 # they are copied into the build folder, since /usr/include as a whole holds Linux's C library headers.
 set(VIGILATO_WINDOWS_DEPS "" CACHE STRING "Prefixes of the Windows libraries built by scripts/windows-deps")
@@ -21,8 +22,22 @@ endforeach()
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${VIGILATO_HOST_HEADERS})
 set(FIREBIRD_INCLUDE_DIR ${VIGILATO_HOST_HEADERS})
-# fbclient.dll is loaded at run time (src/platform/firebird_client_win32.cpp): nothing to link.
+# fbclient.dll is loaded at run time (src/platform/firebird_client_win32.cpp): nothing to link. The
+# programs ship the one scripts/windows-deps builds: it lies beside them in <build>/bin, with the message
+# file it reads its errors' texts from and the licence texts that go with it.
 set(FIREBIRD_CLIENT_LIBRARY "")
+find_file(VIGILATO_FIREBIRD_CLIENT_DLL fbclient.dll PATH_SUFFIXES bin REQUIRED NO_CMAKE_SYSTEM_PATH)
+cmake_path(GET VIGILATO_FIREBIRD_CLIENT_DLL PARENT_PATH VIGILATO_FIREBIRD_CLIENT_DIR)
+set(VIGILATO_FIREBIRD_CLIENT_FILES fbclient.dll firebird.msg IPLicense.txt IDPLicense.txt libtommath-LICENSE.txt)
+set(firebird_client_copies "")
+foreach(file ${VIGILATO_FIREBIRD_CLIENT_FILES})
+  add_custom_command(OUTPUT ${VIGILATO_PROGRAM_DIR}/${file}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${VIGILATO_FIREBIRD_CLIENT_DIR}/${file} ${VIGILATO_PROGRAM_DIR}/
+                     DEPENDS ${VIGILATO_FIREBIRD_CLIENT_DIR}/${file})
+  list(APPEND firebird_client_copies ${VIGILATO_PROGRAM_DIR}/${file})
+endforeach()
+add_custom_target(firebird_client_beside_programs ALL DEPENDS ${firebird_client_copies})
+set(VIGILATO_FIREBIRD_CLIENT_BESIDE_PROGRAMS ${firebird_client_copies})
 
 # The static zlib, not the import library of zlib1.dll, which Windows does not ship.
 find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)

@@ -1,5 +1,6 @@
 // The entry point of the Firebird client library. On Linux the program links the client. On Windows it
-// loads fbclient.dll when the database is first used: beside the executable first, then in the folder
+// loads fbclient.dll when the database is first used: beside the executable first (where the installer
+// puts the client the program ships), then in the folder
 // of the Firebird installation registered in the registry, then along the DLL search path; the client
 // must be Firebird 3 or later (its object interface) and of the program's own bitness, and talks to
 // servers from 2.5 on.
@@ -31,6 +32,10 @@ Firebird::IMaster* FirebirdMasterInterface();
 struct FirebirdClientPlace {
   std::filesystem::path file;
   std::string description;  // what the place is, in the message
+  // The client shipped with the program has its own folder as its root (FIREBIRD), whatever another
+  // installation set it to: it reads its message file from there and no configuration meant for another
+  // version of Firebird.
+  bool own_root = false;
 };
 
 // Where the program looks, in order.

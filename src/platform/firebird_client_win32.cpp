@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/app_paths.h"
@@ -50,6 +51,37 @@ std::string LoadFailure(DWORD error) {
   }
 }
 
+constexpr const wchar_t* kRootVariable = L"FIREBIRD";
+
+// The value of an environment variable, or nothing when it is not set.
+std::optional<std::wstring> EnvironmentValue(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(name, value.data(), size));
+  return value;
+}
+
+// Sets the client's root (FIREBIRD) to `folder` for a client about to be loaded; a client that then
+// fails to load leaves the variable as it found it (keep() is not called), for the next place's client.
+class ClientRootSetting {
+ public:
+  explicit ClientRootSetting(const std::filesystem::path& folder)
+      : previous_(EnvironmentValue(kRootVariable)) {
+    SetEnvironmentVariableW(kRootVariable, folder.c_str());
+  }
+  ClientRootSetting(const ClientRootSetting&) = delete;
+  ClientRootSetting& operator=(const ClientRootSetting&) = delete;
+  ~ClientRootSetting() {
+    if (!kept_) SetEnvironmentVariableW(kRootVariable, previous_ ? previous_->c_str() : nullptr);
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  std::optional<std::wstring> previous_;
+  bool kept_ = false;
+};
+
 // The master interface from one place, or nothing with what was found there in `finding`.
 Firebird::IMaster* TryPlace(const FirebirdClientPlace& place, std::string& finding) {
   const bool bare_name = !place.file.has_parent_path();
@@ -57,6 +89,8 @@ Firebird::IMaster* TryPlace(const FirebirdClientPlace& place, std::string& findi
     finding = "não existe";
     return nullptr;
   }
+  std::optional<ClientRootSetting> root;
+  if (place.own_root) root.emplace(place.file.parent_path());
   // A client's own DLLs (ICU, the C runtime) lie beside it: they are looked for in its folder.
   HMODULE library =
       LoadLibraryExW(place.file.c_str(), nullptr, bare_name ? 0 : LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -73,7 +107,11 @@ Firebird::IMaster* TryPlace(const FirebirdClientPlace& place, std::string& findi
     return nullptr;
   }
   Firebird::IMaster* const master = entry();
-  if (master == nullptr) finding = std::string(kEntryPoint) + " não deu a interface";
+  if (master == nullptr) {
+    finding = std::string(kEntryPoint) + " não deu a interface";
+  } else if (root) {
+    root->keep();
+  }
   return master;  // the library stays loaded for the life of the process
 }
 
@@ -81,7 +119,7 @@ Firebird::IMaster* TryPlace(const FirebirdClientPlace& place, std::string& findi
 
 std::vector<FirebirdClientPlace> FirebirdClientPlaces() {
   std::vector<FirebirdClientPlace> places;
-  places.push_back({ExecutableFolder() / kClientFileName, "ao lado do programa"});
+  places.push_back({ExecutableFolder() / kClientFileName, "ao lado do programa", true});
   const std::filesystem::path installation = RegisteredInstallation();
   if (installation.empty()) {
     places.push_back({{}, "instalação do Firebird registrada no Windows: nenhuma"});

@@ -71,6 +71,33 @@ TEST(FirebirdClient, AClientInAFolderNamedWithAccentsIsFound) {
   EXPECT_TRUE(SameFile(ModuleHolding(master), accented / "fbclient.dll")) << ModuleHolding(master);
 }
 
+std::wstring ClientRoot() {
+  wchar_t value[MAX_PATH] = L"";
+  const DWORD length = GetEnvironmentVariableW(L"FIREBIRD", value, MAX_PATH);
+  return std::wstring(value, length < MAX_PATH ? length : 0);
+}
+
+// An older installation's FIREBIRD names its own root; the client shipped beside the program must read
+// its message file from its own folder, and a client loaded from elsewhere keeps the station's root.
+TEST(FirebirdClient, TheShippedClientsRootIsItsOwnFolderAndOnlyWhenItIsTheOneLoaded) {
+  const std::wstring station_root = L"C:\\Program Files\\Firebird\\Firebird_2_5";
+  SetEnvironmentVariableW(L"FIREBIRD", station_root.c_str());
+  testing::TempFolder folder;
+  LoadFirebirdClient({
+      {folder.Path() / "fbclient.dll", "ao lado do programa", true},
+      {kOldClient, "ao lado do programa", true},
+      {kCurrentClient, "na instalação registrada do Firebird"},
+  });
+  EXPECT_EQ(ClientRoot(), station_root) << "passed-over shipped clients leave the root as it was";
+
+  std::filesystem::copy_file(kCurrentClient, folder.Path() / "fbclient.dll");
+  Firebird::IMaster* const master =
+      LoadFirebirdClient({{folder.Path() / "fbclient.dll", "ao lado do programa", true}});
+  EXPECT_TRUE(SameFile(ModuleHolding(master), folder.Path() / "fbclient.dll")) << ModuleHolding(master);
+  EXPECT_TRUE(SameFile(ClientRoot(), folder.Path())) << std::filesystem::path(ClientRoot());
+  SetEnvironmentVariableW(L"FIREBIRD", nullptr);
+}
+
 TEST(FirebirdClient, WithNoUsableClientTheMessageNamesEachPlaceAndWhatWasThere) {
   testing::TempFolder folder;
   const std::filesystem::path missing = folder.Path() / "fbclient.dll";
