@@ -3,20 +3,17 @@
 ; working folder), starts it at every log-on of that user and from the Start menu with that folder as the
 ; working folder, and removes all but the settings and the logs again.
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=README.md -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
-; PROGRAMS holds vigilato.exe and, where they were built, cortessa-encode.exe and abastix-sim.exe.
-; TARGET picks the installer's own bitness (x86-unicode, the default, runs on every Windows); it must
-; match the programs' bitness, as the Firebird client check looks where a program of that bitness looks.
+; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
+; and the client's licence texts) and, where they were built, cortessa-encode.exe and abastix-sim.exe.
+; TARGET picks the installer's own bitness (x86-unicode, the default); it matches the programs' bitness,
+; which is the Windows' own: the client beside the program talks to any Firebird server from 2.5 on,
+; whatever the bitness of the station's Firebird.
 
 Unicode true
 !ifndef TARGET
   !define TARGET x86-unicode
 !endif
 Target ${TARGET}
-!if "${TARGET}" == "amd64-unicode"
-  !define BITNESS "64 bits"
-!else
-  !define BITNESS "32 bits"
-!endif
 !ifndef VERSION
   !error "VERSION is required (-DVERSION=x.y.z)"
 !endif
@@ -95,32 +92,6 @@ FunctionEnd
 !insertmacro EndRunningProgram ""
 !insertmacro EndRunningProgram "un."
 
-; Whether a Firebird client is where the program looks for one: beside it, in the registered Firebird
-; installation (root or bin), or on the DLL search path. Sets $0 to 1 when one is found.
-Function FindFirebirdClient
-  StrCpy $0 0
-  ${If} ${FileExists} "$INSTDIR\fbclient.dll"
-    StrCpy $0 1
-    Return
-  ${EndIf}
-  ReadRegStr $1 HKLM "SOFTWARE\Firebird Project\Firebird Server\Instances" "DefaultInstance"
-  ${If} $1 != ""
-    StrCpy $2 $1 1 -1
-    ${If} $2 != "\"
-      StrCpy $1 "$1\"
-    ${EndIf}
-    ${If} ${FileExists} "$1fbclient.dll"
-    ${OrIf} ${FileExists} "$1bin\fbclient.dll"
-      StrCpy $0 1
-      Return
-    ${EndIf}
-  ${EndIf}
-  System::Call 'kernel32::SearchPathW(p 0, w "fbclient.dll", p 0, i ${NSIS_MAX_STRLEN}, w .r2, p 0) i .r1'
-  ${If} $1 != 0
-    StrCpy $0 1
-  ${EndIf}
-FunctionEnd
-
 Function StartInstalledProgram
   ; The working folder is the installation folder: the program writes its logs under it.
   SetOutPath "$INSTDIR"
@@ -133,6 +104,12 @@ Section "Vigilato" SecProgram
   ; Shortcuts take the current output folder as their working folder.
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}\vigilato.exe"
+  ; The Firebird client the program loads first, from beside itself: the station needs none of its own.
+  File "${PROGRAMS}\fbclient.dll"
+  File "${PROGRAMS}\firebird.msg"
+  File "${PROGRAMS}\IPLicense.txt"
+  File "${PROGRAMS}\IDPLicense.txt"
+  File "${PROGRAMS}\libtommath-LICENSE.txt"
   !if /FileExists "${PROGRAMS}\cortessa-encode.exe"
     File "${PROGRAMS}\cortessa-encode.exe"
   !endif
@@ -164,17 +141,6 @@ Section "Vigilato" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
-  Call FindFirebirdClient
-  ${If} $0 == 0
-    DetailPrint "Cliente do Firebird (fbclient.dll) não encontrado."
-    StrCpy $3 "Nenhum cliente do Firebird (fbclient.dll) foi encontrado neste computador.$\r$\n$\r$\n"
-    StrCpy $3 "$3O ${PRODUCT} precisa do cliente do Firebird 3 ou posterior, de ${BITNESS}. "
-    StrCpy $3 "$3Instale o Firebird de ${BITNESS} (basta o componente de cliente) neste computador, "
-    StrCpy $3 "$3ou copie o fbclient.dll de ${BITNESS}, com as DLLs que o acompanham, para a pasta$\r$\n"
-    StrCpy $3 "$3$INSTDIR$\r$\n$\r$\nEste instalador não instala o Firebird. Até lá, o ${PRODUCT} "
-    StrCpy $3 "$3mostra e registra no log que não encontrou o cliente e continua tentando."
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$3" /SD IDOK
-  ${EndIf}
 SectionEnd
 
 Section "Uninstall"
@@ -185,6 +151,11 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$INSTDIR\vigilato.exe"
+  Delete "$INSTDIR\fbclient.dll"
+  Delete "$INSTDIR\firebird.msg"
+  Delete "$INSTDIR\IPLicense.txt"
+  Delete "$INSTDIR\IDPLicense.txt"
+  Delete "$INSTDIR\libtommath-LICENSE.txt"
   Delete "$INSTDIR\cortessa-encode.exe"
   Delete "$INSTDIR\abastix-sim.exe"
   Delete "$INSTDIR\LEIA-ME.txt"

@@ -6,8 +6,10 @@
 # installation folder; a silent upgrade while it runs ends it and keeps the edited Vigilato.ini and the
 # logs; a silent uninstall removes all but Vigilato.ini and LOG. The installer is built here from the
 # delivered script, for amd64 (a 64-bit installer carrying the 64-bit programs: only 64-bit Windows
-# programs run under Wine here).
+# programs run under Wine here), with the Firebird client the programs ship: the installed program uses
+# it and reads its database errors' texts from the client's message file.
 #   installer_on_fresh_prefix.sh VERSION installer.nsi README.md vigilato.exe cortessa-encode.exe abastix-sim.exe
+#                                fbclient.dll firebird.msg LICENCE...
 set -euo pipefail
 version=$1
 script=$(realpath "$2")
@@ -70,7 +72,9 @@ makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" 
 folder='C:\Posto\Vigilato'
 "$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
 
-for file in vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt Desinstalar.exe; do
+shipped=(vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt)
+for file in "${@:4}"; do shipped+=("$(basename "$file")"); done
+for file in "${shipped[@]}" Desinstalar.exe; do
   [ -f "$install/$file" ] || fail "not installed: $file"
 done
 cmp -s "$1" "$install/vigilato.exe" || fail "the installed vigilato.exe is not the one built"
@@ -102,8 +106,11 @@ startup_in_windows=${startup#"$VIGILATO_WINEPREFIX/drive_c/"}
 startup_in_windows="C:\\${startup_in_windows//\//\\}"
 # Wine's start opens a shortcut and returns: the program is found as the process of this prefix.
 (cd "$work/elsewhere" && "$wine_run" x64 start "$startup_in_windows" </dev/null >"$work/output.txt" 2>&1)
-log_written() { LC_ALL=C grep -a -q 'Erro DMConectar: Cliente do Firebird' "$install"/LOG/_Vigilato*.log 2>/dev/null; }
+log_written() { LC_ALL=C grep -a -q 'Erro DMConectar' "$install"/LOG/_Vigilato*.log 2>/dev/null; }
 wait_for 60 log_written || fail "the program started from its shortcut wrote no log under $folder"
+# The database is not there: the error comes from the installed client, as text from its message file.
+! LC_ALL=C grep -a -q -e 'Cliente do Firebird' -e "can't format message" "$install"/LOG/_Vigilato*.log ||
+  fail "the installed program did not use the installed client and its message file"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the current folder it was started from"
 started=$(program_pid)
 [ -n "$started" ] || fail "the program started from its shortcut is not running"
@@ -129,7 +136,7 @@ wait_for 60 missing "$install/Desinstalar.exe" || fail "the uninstaller did not 
 # Its entry is the last thing it removes.
 no_entry() { ! reg_query "$uninstall_key" | grep -q DisplayVersion; }
 wait_for 60 no_entry || fail "the uninstall left its entry"
-for file in vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt; do
+for file in "${shipped[@]}"; do
   [ ! -e "$install/$file" ] || fail "the uninstall left $file"
 done
 [ ! -e "$startup" ] || fail "the uninstall left the Startup shortcut"
