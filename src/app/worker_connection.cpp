@@ -12,7 +12,6 @@
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
-namespace {
 
 void CloseQuietly(TDM& dm) {
   try {
@@ -22,9 +21,9 @@ void CloseQuietly(TDM& dm) {
   }
 }
 
-}  // namespace
-
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
+  // The session is ending (a dialog that ran on the way was ended with it): the database stays closed.
+  if (worker.Finished()) return false;
   try {
     worker.DMConectar();
     return true;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/status_area.h"
+#include "app/main_window_refresh.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
@@ -80,15 +80,14 @@ WorkerStatusSnapshot TFrmPrincipal::Status() const {
 }
 
 void TFrmPrincipal::RefreshStatus() {
-  CheckConnection();
-  ShowWorkerState();
-  StatusArea->Show(DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), Status(), DailyLogFolder()));
+  const MainWindowRefresh refresh = RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), Status(), dm_,
+                                                      settings_.Values(), DailyLogFolder());
+  ShowConnection(refresh.window);
+  ShowButtons(refresh.window);
+  StatusArea->Show(refresh.status_area);
 }
 
-void TFrmPrincipal::CheckConnection() {
-  MainWindowContent content;
-  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), Status(), dm_), settings_.Values(),
-                     content);
+void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
   lbStatus->setText(QString::fromStdString(content.status_text));
   SetTextColor(lbStatus, content.status_colour);
   lbDatabaseHost->setText(QString::fromStdString(content.database_host_text));
@@ -100,6 +99,10 @@ void TFrmPrincipal::CheckConnection() {
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
   DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  ShowButtons(content);
+}
+
+void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
   btnIniciarParar->setText(QString::fromStdString(content.start_stop_caption));
   btnIniciarParar->setEnabled(content.start_stop_enabled);
   btnConfig->setEnabled(content.config_enabled);
@@ -117,7 +120,7 @@ void TFrmPrincipal::btnConfigClick() {
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
   OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { CheckConnection(); });
+                          [this] { RefreshStatus(); });
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

@@ -36,10 +36,11 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
                        std::chrono::milliseconds wait_before_reconnect)
     : form_(dm, alias_file, std::move(set_working_host), wait_before_reconnect) {
   RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmConfig>, GetSysColorBrush(COLOR_BTNFACE));
-  // The system chooses the position; the close box cancels.
+  // Owned by the main window (before it exists, at a first start, by none), so it stays above it and
+  // the main window, blocked, brings it forward; the close box cancels.
   CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWindowClass, Widen(kCaption).c_str(),
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                  nullptr, nullptr, ProgramInstance(), this);
+                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 0, 0, ProgramMainWindow(),
+                  nullptr, ProgramInstance(), this);
   const int dpi = WindowDpi(window_);
   font_ = MakePointFont(L"Tahoma", 8, false, dpi);
   caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
@@ -47,6 +48,8 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
   SetClientSize(window_, kClientWidth, kClientHeight);
   MakeControls();
   ShowForm();
+  // Where the system places a dialog: centred on its owner, or on the screen.
+  CentreOnOwner(window_, GetWindow(window_, GW_OWNER));
 }
 
 TFrmConfig::~TFrmConfig() {
@@ -176,6 +179,8 @@ LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       if (notice == EN_CHANGE && id == kMemoSubGrupo && !showing_form_)
         form_.EditSubGrupos(WindowTextUtf8(ControlWindow(kMemoSubGrupo)));
       if (notice == BN_CLICKED && id == kImgOK) ImgOKClick();
+      // Enter outside the subgroup box confirms, as the OK picture does.
+      if (id == IDOK && notice == BN_CLICKED) ImgOKClick();
       // The cancel picture does what the user expects of it: it closes the dialog as cancelled, as Esc does.
       if ((notice == BN_CLICKED && id == kImgCancel) || id == IDCANCEL) End(false);
       return 0;

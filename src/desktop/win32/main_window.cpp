@@ -40,7 +40,8 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, 
       status_source_(std::move(status_source)),
       open_folder_(open_folder ? std::move(open_folder) : OpenInFileBrowser) {
   RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmPrincipal>, GetSysColorBrush(COLOR_BTNFACE));
-  CreateWindowExW(0, kWindowClass, Widen(MainWindowText::kCaption).c_str(),
+  // WS_EX_CONTROLPARENT: the thread's loop gives the window the keyboard use of a dialog (Tab).
+  CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Widen(MainWindowText::kCaption).c_str(),
                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
                   CW_USEDEFAULT, 0, 0, nullptr, nullptr, ProgramInstance(), this);
   SendMessageW(window_, WM_SETICON, ICON_BIG,
@@ -76,6 +77,10 @@ void TFrmPrincipal::Show() {
   ShowWindow(window_, SW_HIDE);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  // The keys start at the first button that takes them: the settings, or Start/Stop while the worker
+  // runs.
+  SetFocus(FirstTabStop(window_));
+  BringBlockingDialogForward(window_);
 }
 
 void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }
@@ -83,9 +88,7 @@ void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }
 bool TFrmPrincipal::Visible() const { return IsWindowVisible(window_) != FALSE; }
 
 void TFrmPrincipal::FormShow() {
-  CheckConnection();
-  ShowWorkerState();
-  RefreshStatusArea();
+  Refresh();
   SetTimer(window_, kStatusTimer, kStatusRefreshMilliseconds, nullptr);
 }
 
@@ -97,11 +100,16 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
   InvalidateRect(label, nullptr, TRUE);
 }
 
-void TFrmPrincipal::CheckConnection() {
-  MainWindowContent content;
+void TFrmPrincipal::Refresh() {
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), status, dm_), settings_.Values(),
-                     content);
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), status, dm_, settings_.Values(), DailyLogFolder());
+  ShowConnection(refresh.window);
+  ShowButtons(refresh.window);
+  ShowStatusArea(refresh.status_area);
+}
+
+void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
   const int dpi = WindowDpi(window_);
   SetWindowPos(ControlWindow(kLbStatus), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(8, dpi), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -109,14 +117,22 @@ void TFrmPrincipal::CheckConnection() {
                0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   status_colour_ = content.status_colour;
   host_colour_ = content.database_host_colour;
-  SetLabel(kLbStatus, content.status_text);
-  SetLabel(kLbDatabaseHost, content.database_host_text);
+  if (WindowTextUtf8(ControlWindow(kLbStatus)) != content.status_text ||
+      WindowTextUtf8(ControlWindow(kLbDatabaseHost)) != content.database_host_text) {
+    SetLabel(kLbStatus, content.status_text);
+    SetLabel(kLbDatabaseHost, content.database_host_text);
+  }
 }
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
   DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
-  SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
+  ShowButtons(content);
+}
+
+void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
+  if (WindowTextUtf8(ControlWindow(kBtnIniciarParar)) != content.start_stop_caption)
+    SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
   EnableWindow(ControlWindow(kBtnIniciarParar), content.start_stop_enabled);
   EnableWindow(ControlWindow(kBtnConfig), content.config_enabled);
 }
@@ -144,14 +160,12 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
     SetClientSize(window_, MainWindowText::kClientWidth, height);
 }
 
-void TFrmPrincipal::RefreshStatusArea() {
-  if (!status_source_) return;
-  const StatusAreaContent content =
-      DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), status_source_(), DailyLogFolder());
+void TFrmPrincipal::ShowStatusArea(const StatusAreaContent& content) {
   log_folder_ = content.log_folder;
   if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
   const int value_left = kLabelLeft + kStatusCaptionWidth;
   const int value_width = MainWindowText::kClientWidth - value_left - kMargin;
+  const int dpi = WindowDpi(window_);
   for (std::size_t row = 0; row < content.lines.size(); ++row) {
     const StatusAreaLine& line = content.lines[row];
     const int top = kStatusAreaTop + static_cast<int>(row) * kStatusRowHeight;
@@ -161,7 +175,10 @@ void TFrmPrincipal::RefreshStatusArea() {
     PlaceChild(value, value_left, top, value_width, kStatusRowHeight);
     if (WindowTextUtf8(caption) != line.caption) SetWindowTextUtf8(caption, line.caption);
     if (WindowTextUtf8(value) != line.value) SetWindowTextUtf8(value, line.value);
-    if (TooltipText(tooltip_, value) != line.hover) SetTooltipText(tooltip_, value, line.hover);
+    // The value's end gives way to an ellipsis where the font draws it wider than its place.
+    const bool cut_on_screen = MeasureText(font_, Widen(line.value)).cx > ScaleToDpi(value_width, dpi);
+    const std::string hover = StatusValueHover(line, cut_on_screen);
+    if (TooltipText(tooltip_, value) != hover) SetTooltipText(tooltip_, value, hover);
   }
 }
 
@@ -187,7 +204,7 @@ void TFrmPrincipal::btnConfigClick() {
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
   OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { CheckConnection(); });
+                          [this] { Refresh(); });
 }
 
 void TFrmPrincipal::btnAbrirPastaClick() {
@@ -205,7 +222,7 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       }
       break;
     case WM_TIMER:
-      if (wparam == kStatusTimer) RunReportingErrors([this] { RefreshStatusArea(); });
+      if (wparam == kStatusTimer) RunReportingErrors([this] { Refresh(); });
       return 0;
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED) {
@@ -232,6 +249,10 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_QUERYENDSESSION:
       // The end of the session never waits for this window.
       return TRUE;
+    case WM_ACTIVATE:
+      // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
+      if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);
+      break;
     default:
       break;
   }

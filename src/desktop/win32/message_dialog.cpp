@@ -264,7 +264,7 @@ LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam
 TFrmCaixaDialogo* FrmCaixaDialogo() { return current_error_dialog; }
 
 void ExibeMensagemErro(const std::string& text) {
-  RunOnMainThreadAndWait([&text] {
+  RunOnMainThreadAndWait([text] {
     TFrmCaixaDialogo dialog;
     TFrmCaixaDialogo* const previous = current_error_dialog;
     current_error_dialog = &dialog;

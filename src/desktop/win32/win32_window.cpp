@@ -1,5 +1,7 @@
 #include "desktop/win32/win32_window.h"
 
+#include <algorithm>
+
 #include "desktop/win32/win32_text.h"
 
 namespace vigilato {
@@ -83,18 +85,68 @@ void PlaceChild(HWND child, int x, int y, int width, int height) {
                ScaleToDpi(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CentreOnScreen(HWND window) {
-  RECT outer{};
-  GetWindowRect(window, &outer);
+namespace {
+
+RECT WorkAreaOf(HWND window) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& work = monitor.rcWork;
+  return monitor.rcWork;
+}
+
+void CentreOn(HWND window, const RECT& around, const RECT& work) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int left = around.left + (around.right - around.left - width) / 2;
+  int top = around.top + (around.bottom - around.top - height) / 2;
+  left = std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - width));
+  top = std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpW(name, kMainWindowClass) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+}  // namespace
+
+void CentreOnScreen(HWND window) {
+  const RECT work = WorkAreaOf(window);
+  CentreOn(window, work, work);
+}
+
+void CentreOnOwner(HWND window, HWND owner) {
+  const bool owner_shown = owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner);
+  const RECT work = WorkAreaOf(owner_shown ? owner : window);
+  RECT around = work;
+  if (owner_shown) GetWindowRect(owner, &around);
+  CentreOn(window, around, work);
+}
+
+HWND ProgramMainWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void BringBlockingDialogForward(HWND owner) {
+  if (IsWindowEnabled(owner)) return;
+  HWND dialog = GetWindow(owner, GW_ENABLEDPOPUP);
+  if (dialog != nullptr && dialog != owner) SetForegroundWindow(dialog);
+}
+
+HWND FirstTabStop(HWND window) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    if ((style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child)) return child;
+  }
+  return nullptr;
 }
 
 COLORREF ToColorRef(const Colour& colour) {

@@ -13,6 +13,8 @@ namespace vigilato {
 
 // Sizes in the program are given at the designed resolution; windows scale them to the monitor's.
 inline constexpr int kDesignDpi = 96;
+// The class of the program's main window, which owns its dialogs.
+inline constexpr const wchar_t* kMainWindowClass = L"TFrmPrincipal";
 
 HINSTANCE ProgramInstance();
 
@@ -38,6 +40,16 @@ SIZE ClientSizeInDesignPixels(HWND window);
 // Places a child at (x, y), `width` x `height`, all in design pixels.
 void PlaceChild(HWND child, int x, int y, int width, int height);
 void CentreOnScreen(HWND window);
+// Centres `window` on `owner` where the owner is shown, otherwise on the work area of the monitor the
+// owner (or the window) is on; always within that work area. As the system places a dialog.
+void CentreOnOwner(HWND window, HWND owner);
+
+// The thread's main window (the one dialogs are owned by), shown or not; null before it exists.
+HWND ProgramMainWindow();
+// Where a window that waits on a modal dialog it owns is activated, the dialog comes forward instead.
+void BringBlockingDialogForward(HWND owner);
+// The first visible, enabled control of `window` that takes the keys in turn (WS_TABSTOP), or null.
+HWND FirstTabStop(HWND window);
 
 COLORREF ToColorRef(const Colour& colour);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "config/alias_file.h"
 #include "desktop/win32/config_dialog.h"
 #include "desktop/win32/win32_text.h"
@@ -173,6 +175,21 @@ TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
     EXPECT_EQ(testing::ReadFileBytes(station_.SettingsFile()), stored);
     EXPECT_EQ(station_.Settings().Values().TipoEnvio, "Item");
   }
+}
+
+// With no main window yet (a first start) the dialog has no owner and opens centred on the screen, as
+// the system places a dialog; not in a corner.
+TEST_F(ConfigDialogTest, WithoutAMainWindowItOpensCentredOnTheScreen) {
+  TFrmConfig dialog = MakeDialog();
+  EXPECT_EQ(GetWindow(dialog.Window(), GW_OWNER), nullptr);
+  RECT at{};
+  GetWindowRect(dialog.Window(), &at);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(dialog.Window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_LE(std::abs((at.left + at.right) - (work.left + work.right)), 2);
+  EXPECT_LE(std::abs((at.top + at.bottom) - (work.top + work.bottom)), 2);
 }
 
 }  // namespace
