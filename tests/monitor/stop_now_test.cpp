@@ -34,7 +34,7 @@ constexpr const char* kProductListPath = "/api/v1/integracao/produto/lista";
 
 WorkerStation::Options SmallStation() {
   WorkerStation::Options options;
-  options.data.item_count = 12;
+  options.data.item_count = 30;
   options.tipo_envio = kTipoEnvioItem;
   return options;
 }
