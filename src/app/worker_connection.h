@@ -23,8 +23,9 @@ inline constexpr const char* kDMConectarLogPrefix = "Erro DMConectar: ";
 void CloseQuietly(TDM& dm);
 
 // Runs the worker's DMConectar (the settings' alias and the host's parameters). True when it ended
-// without error; false at once, doing nothing, when the worker has ended (the session ends). Otherwise the error is logged and the connection closed, so that no half-loaded set of
-// parameters is used over an open connection. Never raises.
+// without error; false at once, doing nothing, when the worker has ended (the session ends). Otherwise the
+// error is logged and the connection closed, so that no half-loaded set of parameters is used over an open
+// connection. Never raises.
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm);
 
 // The configuration dialog as the desktop runs it, with the worker paused: the settings' EditParams and,

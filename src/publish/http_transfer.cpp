@@ -133,7 +133,8 @@ void SetTransport(CURL* handle, const HttpTransferSettings& settings) {
   if (settings.abandon != nullptr) {
     SetOption(handle, CURLOPT_XFERINFOFUNCTION, &AbandonWhenAsked);
     // libcurl hands the pointer back as it is; the callback only reads through it.
-    SetOption(handle, CURLOPT_XFERINFODATA, static_cast<void*>(const_cast<std::atomic<bool>*>(settings.abandon)));
+    SetOption(handle, CURLOPT_XFERINFODATA,
+              static_cast<void*>(const_cast<std::atomic<bool>*>(settings.abandon)));
     SetOption(handle, CURLOPT_NOPROGRESS, 0L);
   }
 }

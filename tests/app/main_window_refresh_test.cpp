@@ -28,7 +28,8 @@ TEST(MainWindowRefresh, TheConnectionLineFollowsTheWorkerEverySecond) {
       {"connected by the worker after start-up found the database down", State::Running, true,
        "Banco de dados Conectado", kBlue, "Parar"},
       {"the worker lost the database", State::Running, false, "Banco de dados Disconectado", kRed, "Parar"},
-      {"pausing, as the worker last saw it", State::Pausing, true, "Banco de dados Conectado", kBlue, "Parar"},
+      {"pausing, as the worker last saw it", State::Pausing, true, "Banco de dados Conectado", kBlue,
+       "Parar"},
       {"paused: the database module itself, closed", State::Paused, true, "Banco de dados Disconectado", kRed,
        "Iniciar"},
   };
@@ -57,10 +58,18 @@ TEST(MainWindowRefresh, AValueHasItsWholeTextOnHoverWhereverItIsCut) {
     std::string hover;
   };
   const Case cases[] = {
-      {"cut by the model", {"Último erro:", "12:00:00 Erro…", "12:00:00 Erro longo"}, false, "12:00:00 Erro longo"},
-      {"cut by the model and the screen", {"Último erro:", "12:00:00 Erro…", "12:00:00 Erro longo"}, true,
+      {"cut by the model",
+       {"Último erro:", "12:00:00 Erro…", "12:00:00 Erro longo"},
+       false,
        "12:00:00 Erro longo"},
-      {"whole in the model, cut by a wider font", {"Logs:", "C:\\Vigilato\\LOG", ""}, true, "C:\\Vigilato\\LOG"},
+      {"cut by the model and the screen",
+       {"Último erro:", "12:00:00 Erro…", "12:00:00 Erro longo"},
+       true,
+       "12:00:00 Erro longo"},
+      {"whole in the model, cut by a wider font",
+       {"Logs:", "C:\\Vigilato\\LOG", ""},
+       true,
+       "C:\\Vigilato\\LOG"},
       {"shown whole", {"Logs:", "C:\\Vigilato\\LOG", ""}, false, ""},
   };
   for (const Case& c : cases) {

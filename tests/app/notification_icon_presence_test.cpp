@@ -43,21 +43,23 @@ TEST_P(NotificationIconPresenceTest, AddsTheIconUntilAnAddSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, NotificationIconPresenceTest,
-    ::testing::Values(
-        Looks{"AreaThereAtStart", {{true}}, {true}, true},
-        Looks{"AreaAppearsLater", {{false}, {false}, {true}}, {false, false, true}, true},
-        Looks{"AddedOnlyOnce", {{true}, {true}, {true}}, {true, false, false}, true},
-        Looks{"AreaGoneAfterTheIconIsUp", {{false}, {true}, {false}, {true}}, {false, true, false, false}, true},
-        Looks{"AreaNeverThere", {{false}, {false}, {false}}, {false, false, false}, false},
-        Looks{"RefusedAddsAreTriedAgain",
-              {{true, false}, {true, false}, {true, true}, {true}},
-              {true, true, true, false},
-              true},
-        Looks{"StillRefused", {{true, false}, {true, false}}, {true, true}, false},
-        Looks{"AddedAgainAfterTheAreaIsMadeAnew",
-              {{true}, {true, false, true}, {true, true}, {true}},
-              {true, true, true, false},
-              true}),
+    ::testing::Values(Looks{"AreaThereAtStart", {{true}}, {true}, true},
+                      Looks{"AreaAppearsLater", {{false}, {false}, {true}}, {false, false, true}, true},
+                      Looks{"AddedOnlyOnce", {{true}, {true}, {true}}, {true, false, false}, true},
+                      Looks{"AreaGoneAfterTheIconIsUp",
+                            {{false}, {true}, {false}, {true}},
+                            {false, true, false, false},
+                            true},
+                      Looks{"AreaNeverThere", {{false}, {false}, {false}}, {false, false, false}, false},
+                      Looks{"RefusedAddsAreTriedAgain",
+                            {{true, false}, {true, false}, {true, true}, {true}},
+                            {true, true, true, false},
+                            true},
+                      Looks{"StillRefused", {{true, false}, {true, false}}, {true, true}, false},
+                      Looks{"AddedAgainAfterTheAreaIsMadeAnew",
+                            {{true}, {true, false, true}, {true, true}, {true}},
+                            {true, true, true, false},
+                            true}),
     [](const ::testing::TestParamInfo<Looks>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST(StopNow, ARequestTheServiceHoldsIsAbandonedAndNothingIsMarked) {
   station.PutMonitorRow(cod_barra, "AX", "N", Money::FromCount(4321));
   worker.SetActive(true);
   worker.Resume();
-  ASSERT_TRUE(Eventually([&] { return station.Simulator().Record().RequestCount(kProductListPath) > 0; }, kPatience))
+  ASSERT_TRUE(
+      Eventually([&] { return station.Simulator().Record().RequestCount(kProductListPath) > 0; }, kPatience))
       << "the request never reached the service";
 
   EXPECT_TRUE(StopsInTime(worker, [&] { station.Simulator().Stop(); }))

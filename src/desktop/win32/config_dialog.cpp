@@ -61,39 +61,71 @@ TFrmConfig::~TFrmConfig() {
 
 void TFrmConfig::MakeControls() {
   HWND banner = MakePictureControl(window_, kImgOrv, IDP_BANNER, PicturePlacement::Stretched, false);
-  PlaceChild(banner, 2, 2, 328, 160);
   ShowWindow(banner, SW_SHOWNA);
-  const auto caption = [this](int id, const char* text, int top) {
-    HWND label =
-        MakeControl(window_, L"STATIC", Widen(text), SS_LEFTNOWORDWRAP | SS_NOPREFIX, id, caption_font_);
-    const SIZE size = MeasureText(caption_font_, Widen(text));
-    const int dpi = WindowDpi(window_);
+  const auto caption = [this](int id, const char* text) {
+    MakeControl(window_, L"STATIC", Widen(text), SS_LEFTNOWORDWRAP | SS_NOPREFIX, id, caption_font_);
+  };
+  const auto list = [this](int id) {
+    MakeControl(window_, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, font_);
+  };
+  caption(kLbl1, "Aliase do Banco de Dados:");
+  list(kComboAlias);
+  caption(kLblHost, "Host para obtenção dos dados Abastix");
+  list(kComboHosts);
+  caption(kLabel1, "Tipo do Envio de Preços");
+  list(kCBTiposEnvio);
+  caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")");
+  MakeControl(window_, L"EDIT", L"",
+              ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+              kMemoSubGrupo, font_);
+  // The two action pictures lie on the panel, which the window draws itself.
+  HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
+  HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);
+  ShowWindow(ok, SW_SHOWNA);
+  ShowWindow(cancel, SW_SHOWNA);
+  PlaceControls();
+}
+
+void TFrmConfig::PlaceControls() {
+  PlaceChild(ControlWindow(kImgOrv), 2, 2, 328, 160);
+  const int dpi = WindowDpi(window_);
+  const auto caption = [this, dpi](int id, int top) {
+    HWND label = ControlWindow(id);
+    const SIZE size = MeasureText(caption_font_, Widen(WindowTextUtf8(label)));
     SetWindowPos(label, nullptr, ScaleToDpi(kMargin, dpi), ScaleToDpi(top, dpi), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   };
   const auto list = [this](int id, int top) {
-    HWND made =
-        MakeControl(window_, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, font_);
-    PlaceChild(made, kMargin, top, kFieldWidth, kDropDownHeight);
+    PlaceChild(ControlWindow(id), kMargin, top, kFieldWidth, kDropDownHeight);
   };
-  caption(kLbl1, "Aliase do Banco de Dados:", 170);
+  caption(kLbl1, 170);
   list(kComboAlias, 186);
-  caption(kLblHost, "Host para obtenção dos dados Abastix", 220);
+  caption(kLblHost, 220);
   list(kComboHosts, 236);
-  caption(kLabel1, "Tipo do Envio de Preços", 270);
+  caption(kLabel1, 270);
   list(kCBTiposEnvio, 286);
-  caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")", 320);
-  HWND memo = MakeControl(window_, L"EDIT", L"",
-                          ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-                          kMemoSubGrupo, font_);
-  PlaceChild(memo, 14, 336, 305, 89);
-  // The two action pictures lie on the panel, which the window draws itself.
-  HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
-  HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);
-  PlaceChild(ok, 50, kPanel7.top + 17, 105, 76);
-  PlaceChild(cancel, 178, kPanel7.top + 17, 105, 76);
-  ShowWindow(ok, SW_SHOWNA);
-  ShowWindow(cancel, SW_SHOWNA);
+  caption(kLabel2, 320);
+  PlaceChild(ControlWindow(kMemoSubGrupo), 14, 336, 305, 89);
+  PlaceChild(ControlWindow(kImgOK), 50, kPanel7.top + 17, 105, 76);
+  PlaceChild(ControlWindow(kImgCancel), 178, kPanel7.top + 17, 105, 76);
+}
+
+void TFrmConfig::DpiChanged(int dpi, const RECT& suggested) {
+  NoteWindowDpi(window_, dpi);
+  HFONT previous_font = font_;
+  HFONT previous_caption_font = caption_font_;
+  font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
+  SetChildrenFont(window_, font_);
+  for (const int id : {kLbl1, kLblHost, kLabel1, kLabel2})
+    SendMessageW(ControlWindow(id), WM_SETFONT, reinterpret_cast<WPARAM>(caption_font_), TRUE);
+  DeleteObject(previous_font);
+  DeleteObject(previous_caption_font);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetClientSize(window_, kClientWidth, kClientHeight);
+  PlaceControls();
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TFrmConfig::ShowForm() {
@@ -195,6 +227,9 @@ LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     }
     case WM_PAINT:
       PaintPanel();
+      return 0;
+    case WM_DPICHANGED:
+      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
       return 0;
     case WM_CLOSE:
       // Closing the window cancels.

@@ -48,16 +48,15 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, 
                reinterpret_cast<LPARAM>(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_VIGILATO))));
   font_ = MakePointFont(L"Tahoma", 8, false, WindowDpi(window_));
   // In tab order: the settings button first, then Start/Stop.
-  HWND config = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes),
-                            BS_PUSHBUTTON | WS_TABSTOP, kBtnConfig, font_);
+  MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes), BS_PUSHBUTTON | WS_TABSTOP,
+              kBtnConfig, font_);
   MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbStatus, font_);
   MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbDatabaseHost, font_);
-  HWND start_stop = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kIniciar),
-                                BS_PUSHBUTTON | WS_TABSTOP, kBtnIniciarParar, font_);
+  MakeControl(window_, L"BUTTON", Widen(MainWindowText::kIniciar), BS_PUSHBUTTON | WS_TABSTOP,
+              kBtnIniciarParar, font_);
   MakeControl(window_, L"BUTTON", Widen(StatusAreaContent::kOpenLogFolder), BS_PUSHBUTTON | WS_TABSTOP,
               kBtnAbrirPasta, font_);
-  PlaceChild(config, 337, 4, 105, 33);
-  PlaceChild(start_stop, 336, 54, 105, 32);
+  PlaceButtons();
   tooltip_ = MakeTooltip(window_);
   SetClientSize(window_, MainWindowText::kClientWidth, MainWindowText::kClientHeight);
   ThreadMonitoraPreco.AddStateListener([this] { ShowWorkerState(); });
@@ -71,6 +70,28 @@ TFrmPrincipal::~TFrmPrincipal() {
 }
 
 void TFrmPrincipal::FormCreate() { PodeFechar = false; }
+
+void TFrmPrincipal::PlaceButtons() {
+  PlaceChild(ControlWindow(kBtnConfig), 337, 4, 105, 33);
+  PlaceChild(ControlWindow(kBtnIniciarParar), 336, 54, 105, 32);
+}
+
+void TFrmPrincipal::DpiChanged(int dpi, const RECT& suggested) {
+  // Everything is laid out again at the new resolution: fonts, controls, the window where the system
+  // suggests, so nothing keeps the old scale beside what is re-placed every second.
+  NoteWindowDpi(window_, dpi);
+  HFONT previous = font_;
+  font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  SetChildrenFont(window_, font_);
+  DeleteObject(previous);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceButtons();
+  PlaceFolderButtonAndFit();
+  SetLabel(kLbStatus, WindowTextUtf8(ControlWindow(kLbStatus)));
+  SetLabel(kLbDatabaseHost, WindowTextUtf8(ControlWindow(kLbDatabaseHost)));
+  Refresh();
+}
 
 void TFrmPrincipal::Show() {
   // Hiding first makes the window refresh its labels and buttons even when it was already visible.
@@ -102,8 +123,8 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
 
 void TFrmPrincipal::Refresh() {
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  const MainWindowRefresh refresh =
-      RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), status, dm_, settings_.Values(), DailyLogFolder());
+  const MainWindowRefresh refresh = RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), status, dm_,
+                                                      settings_.Values(), DailyLogFolder());
   ShowConnection(refresh.window);
   ShowButtons(refresh.window);
   ShowStatusArea(refresh.status_area);
@@ -149,14 +170,19 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
     DestroyWindow(ControlWindow(RowValue(row)));
   }
   status_rows_ = count;
+  PlaceFolderButtonAndFit();
+}
+
+void TFrmPrincipal::PlaceFolderButtonAndFit() {
   // The window grows to hold every row and the folder button below them.
-  const int rows_bottom = kStatusAreaTop + static_cast<int>(count) * kStatusRowHeight;
+  const int rows_bottom = kStatusAreaTop + static_cast<int>(status_rows_) * kStatusRowHeight;
   const int button_top =
       std::max(rows_bottom + kMargin, MainWindowText::kClientHeight - kOpenFolderHeight - kMargin);
   const int height = std::max(MainWindowText::kClientHeight, button_top + kOpenFolderHeight + kMargin);
   PlaceChild(ControlWindow(kBtnAbrirPasta), MainWindowText::kClientWidth - kOpenFolderWidth - kMargin,
              button_top, kOpenFolderWidth, kOpenFolderHeight);
-  if (ClientSizeInDesignPixels(window_).cy != height)
+  const SIZE client = ClientSizeInDesignPixels(window_);
+  if (client.cx != MainWindowText::kClientWidth || client.cy != height)
     SetClientSize(window_, MainWindowText::kClientWidth, height);
 }
 
@@ -203,8 +229,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { Refresh(); });
+  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox, [this] { Refresh(); });
 }
 
 void TFrmPrincipal::btnAbrirPastaClick() {
@@ -249,6 +274,9 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_QUERYENDSESSION:
       // The end of the session never waits for this window.
       return TRUE;
+    case WM_DPICHANGED:
+      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
+      return 0;
     case WM_ACTIVATE:
       // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
       if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);

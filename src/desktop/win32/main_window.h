@@ -84,6 +84,9 @@ class TFrmPrincipal {
   void ShowStatusArea(const StatusAreaContent& content);
   void SetLabel(int id, const std::string& text);
   void MakeStatusRows(std::size_t count);
+  void PlaceButtons();
+  void PlaceFolderButtonAndFit();
+  void DpiChanged(int dpi, const RECT& suggested);
   void btnAbrirPastaClick();
 
   TDM& dm_;

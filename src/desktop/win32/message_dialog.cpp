@@ -80,10 +80,30 @@ void TFrmCaixaDialogo::MakeParts() {
   // the wide OK and cancel buttons, the logo over everything.
   for (const Part part : {kImgOK, kImgNao, kImgLogMeIN})
     SetWindowPos(PartWindow(part), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PlaceIcons();
+}
+
+void TFrmCaixaDialogo::PlaceIcons() {
   PlacePart(kImgConfirmacao, 0, 7, 51, 45);
   PlacePart(kImgInformacao, 0, 8, 51, 45);
   PlacePart(kImgAviso, 0, 7, 40, 47);
   PlacePart(kImgErro, 2, 7, 44, 44);
+}
+
+void TFrmCaixaDialogo::DpiChanged(int dpi, const RECT& suggested) {
+  NoteWindowDpi(window_, dpi);
+  HFONT previous_form_font = form_font_;
+  HFONT previous_message_font = message_font_;
+  form_font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  message_font_ = MakePixelFont(L"Tahoma", 16, dpi);
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font_), FALSE);
+  SendMessageW(PartWindow(kLblMensagem), WM_SETFONT, reinterpret_cast<WPARAM>(message_font_), TRUE);
+  DeleteObject(previous_form_font);
+  DeleteObject(previous_message_font);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceIcons();
+  ApplyAnchors();
 }
 
 void TFrmCaixaDialogo::PlacePart(Part part, int x, int y, int width, int height) {
@@ -251,6 +271,9 @@ LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam
       return 0;
     case WM_CLOSE:
       // No close request ends the dialog (Alt+F4 included): only its images and keys do.
+      return 0;
+    case WM_DPICHANGED:
+      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
       return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) return 0;

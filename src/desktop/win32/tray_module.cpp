@@ -77,8 +77,10 @@ HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
   if (state == TrayIconState::Running) resource = IDI_TRAY_RUNNING;
   if (state == TrayIconState::Paused) resource = IDI_TRAY_PAUSED;
   if (state == TrayIconState::Failing) resource = IDI_TRAY_FAILING;
-  // The small icon size of the window's monitor, so the icon stays sharp on scaled screens.
-  const int dpi = WindowDpi(window_);
+  // The small icon size at the taskbar's resolution (its monitor's, which need not be the primary's),
+  // so the icon stays sharp on scaled screens.
+  HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+  const int dpi = WindowDpi(taskbar != nullptr ? taskbar : window_);
   const int size = ScaleToDpi(16, dpi);
   return static_cast<HICON>(
       LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED));

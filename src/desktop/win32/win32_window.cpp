@@ -8,7 +8,35 @@ namespace vigilato {
 
 HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
 
+namespace {
+
+constexpr const wchar_t* kDpiProperty = L"VigilatoDpi";
+
+}  // namespace
+
+void NoteWindowDpi(HWND window, int dpi) {
+  if (dpi > 0) {
+    SetPropW(window, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
+  } else {
+    RemovePropW(window, kDpiProperty);
+  }
+}
+
+int DpiChangedTo(WPARAM wparam) { return HIWORD(wparam); }
+
+const RECT& SuggestedRect(LPARAM lparam) { return *reinterpret_cast<const RECT*>(lparam); }
+
+void SetChildrenFont(HWND window, HFONT font) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 int WindowDpi(HWND window) {
+  if (window != nullptr) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    const auto told = reinterpret_cast<INT_PTR>(GetPropW(top != nullptr ? top : window, kDpiProperty));
+    if (told > 0) return static_cast<int>(told);
+  }
   // GetDpiForWindow exists from Windows 10 on; older systems have one resolution for every monitor.
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFunction>(
@@ -67,7 +95,15 @@ void SetClientSize(HWND window, int width, int height) {
   RECT area{0, 0, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
   const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-  AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  // The frame at the window's own resolution (Windows 10 on; Windows 7 has one resolution for all).
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust_for_dpi != nullptr) {
+    adjust_for_dpi(&area, style, FALSE, ex_style, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  }
   SetWindowPos(window, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -18,8 +18,16 @@ inline constexpr const wchar_t* kMainWindowClass = L"TFrmPrincipal";
 
 HINSTANCE ProgramInstance();
 
-// The resolution `window` is drawn at (its monitor's, where the system tells it).
+// The resolution `window` is drawn at: the one its top-level window was last told (WM_DPICHANGED), else
+// its monitor's, where the system tells it.
 int WindowDpi(HWND window);
+// Keeps the resolution a top-level window was told by WM_DPICHANGED, for it and its children.
+void NoteWindowDpi(HWND window, int dpi);
+// The new resolution and the rectangle the system suggests, from WM_DPICHANGED's parameters.
+int DpiChangedTo(WPARAM wparam);
+const RECT& SuggestedRect(LPARAM lparam);
+// Every child of `window` draws with `font` from now on.
+void SetChildrenFont(HWND window, HFONT font);
 int ScaleToDpi(int design_pixels, int dpi);
 int UnscaleFromDpi(int pixels, int dpi);
 
@@ -69,7 +77,10 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
     self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    NoteWindowDpi(window, 0);
+  }
   return self->HandleMessage(window, message, wparam, lparam);
 }
 

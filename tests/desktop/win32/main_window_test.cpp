@@ -204,5 +204,53 @@ TEST_F(MainWindowTest, TheKeysStartAtTheFirstButtonAndTabGoesThroughTheButtonsIn
   EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
 }
 
+// A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
+// every control is laid out again at the new resolution, the window takes the rectangle the system
+// suggests, and the status rows, re-placed every second, stay clear of each other.
+TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
+  status_.last_error = "Erro MonitorarPrecos: algo";
+  status_.last_error_time = std::chrono::system_clock::now();
+  MakeWindow();
+  window_->Show();
+  HWND window = window_->Window();
+  const int dpi = WindowDpi(window) * 3 / 2;
+  RECT before{};
+  GetWindowRect(window, &before);
+  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
+                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  // Served for more than a second, so the rows' own refresh has run at the new resolution too.
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(1500));
+
+  LOGFONTW font{};
+  const auto config_font = reinterpret_cast<HFONT>(
+      SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnConfig), WM_GETFONT, 0, 0));
+  ASSERT_NE(GetObjectW(config_font, sizeof(font), &font), 0);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  // In design pixels at the new resolution, everything lies where it was designed.
+  EXPECT_EQ(ClientSize(window).cx, 447);
+  const RECT config = ChildRect(window_->ControlWindow(TFrmPrincipal::kBtnConfig));
+  EXPECT_EQ(config.left, 337);
+  EXPECT_EQ(config.bottom - config.top, 33);
+  const std::size_t rows = window_->StatusRows().size();
+  ASSERT_GT(rows, 1u);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const RECT value =
+        ChildRect(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 2 * static_cast<int>(row) + 1));
+    EXPECT_EQ(value.top,
+              TFrmPrincipal::kStatusAreaTop + static_cast<int>(row) * TFrmPrincipal::kStatusRowHeight)
+        << "row " << row;
+  }
+  // Each row is as tall as the font's line at the new resolution, so no row covers the next.
+  const auto row_font = reinterpret_cast<HFONT>(
+      SendMessageW(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 1), WM_GETFONT, 0, 0));
+  EXPECT_EQ(row_font, config_font);
+  EXPECT_LE(MeasureText(row_font, L"Ág").cy, ScaleToDpi(TFrmPrincipal::kStatusRowHeight, dpi));
+}
+
 }  // namespace
 }  // namespace vigilato

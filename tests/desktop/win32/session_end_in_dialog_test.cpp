@@ -21,7 +21,13 @@ namespace vigilato {
 namespace {
 
 enum class EndMessage { kSessionEnd, kCloseRequest };
-enum class OpenDialog { kFirstStartConfig, kConfigFromTray, kStartupMessage, kWorkerMessage, kWorkerMessageBox };
+enum class OpenDialog {
+  kFirstStartConfig,
+  kConfigFromTray,
+  kStartupMessage,
+  kWorkerMessage,
+  kWorkerMessageBox
+};
 
 struct EndCase {
   OpenDialog dialog;
@@ -170,16 +176,17 @@ TEST_P(SessionEndInDialogTest, EndsInOrderWithoutReleasingWhatTheDialogsCallersH
 
 INSTANTIATE_TEST_SUITE_P(
     EachDialog, SessionEndInDialogTest,
-    ::testing::Values(EndCase{OpenDialog::kFirstStartConfig, EndMessage::kSessionEnd, "FirstStartConfigSessionEnd"},
-                      EndCase{OpenDialog::kFirstStartConfig, EndMessage::kCloseRequest, "FirstStartConfigClose"},
-                      EndCase{OpenDialog::kConfigFromTray, EndMessage::kSessionEnd, "TrayConfigSessionEnd"},
-                      EndCase{OpenDialog::kConfigFromTray, EndMessage::kCloseRequest, "TrayConfigClose"},
-                      EndCase{OpenDialog::kStartupMessage, EndMessage::kSessionEnd, "StartupMessageSessionEnd"},
-                      EndCase{OpenDialog::kStartupMessage, EndMessage::kCloseRequest, "StartupMessageClose"},
-                      EndCase{OpenDialog::kWorkerMessage, EndMessage::kSessionEnd, "WorkerMessageSessionEnd"},
-                      EndCase{OpenDialog::kWorkerMessage, EndMessage::kCloseRequest, "WorkerMessageClose"},
-                      EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kSessionEnd, "WorkerBoxSessionEnd"},
-                      EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kCloseRequest, "WorkerBoxClose"}),
+    ::testing::Values(
+        EndCase{OpenDialog::kFirstStartConfig, EndMessage::kSessionEnd, "FirstStartConfigSessionEnd"},
+        EndCase{OpenDialog::kFirstStartConfig, EndMessage::kCloseRequest, "FirstStartConfigClose"},
+        EndCase{OpenDialog::kConfigFromTray, EndMessage::kSessionEnd, "TrayConfigSessionEnd"},
+        EndCase{OpenDialog::kConfigFromTray, EndMessage::kCloseRequest, "TrayConfigClose"},
+        EndCase{OpenDialog::kStartupMessage, EndMessage::kSessionEnd, "StartupMessageSessionEnd"},
+        EndCase{OpenDialog::kStartupMessage, EndMessage::kCloseRequest, "StartupMessageClose"},
+        EndCase{OpenDialog::kWorkerMessage, EndMessage::kSessionEnd, "WorkerMessageSessionEnd"},
+        EndCase{OpenDialog::kWorkerMessage, EndMessage::kCloseRequest, "WorkerMessageClose"},
+        EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kSessionEnd, "WorkerBoxSessionEnd"},
+        EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kCloseRequest, "WorkerBoxClose"}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
