@@ -43,6 +43,15 @@ class TrayModuleTest : public ::testing::Test {
           return false;
         });
   }
+  // The settings' dialog is the program's; a stored alias with small letters selects nothing, so the
+  // dialog opens without a database.
+  void UseTheRealDialogWithoutADatabase() {
+    testing::WriteFileBytes(station_.SettingsFile(), "[Geral]\r\nAlias=vigilato_w15\r\nHostClone=CAIXA1\r\n");
+    station_.Settings().LoadParams();
+    station_.Settings().SetEditDialog([this](TSettings& settings) {
+      return EditParams(settings, station_.DM(), {}, station_.AliasFile());
+    });
+  }
   int Told(DWORD message) const { return static_cast<int>(std::count(told_.begin(), told_.end(), message)); }
 
   test::Win32Station station_;
@@ -168,11 +177,7 @@ TEST_F(TrayModuleTest, ExibirMonitorAndADoubleClickShowTheWindowRefreshed) {
 
 TEST_F(TrayModuleTest, ConfiguracoesWhileTheWorkerRunsOpensTheDialogOnlyWithTheWorkerAtItsGate) {
   const auto tray = MakeTray();
-  // A stored alias with small letters selects nothing, so the dialog opens without a database.
-  testing::WriteFileBytes(station_.SettingsFile(), "[Geral]\r\nAlias=vigilato_w15\r\nHostClone=CAIXA1\r\n");
-  station_.Settings().LoadParams();
-  station_.Settings().SetEditDialog(
-      [this](TSettings& settings) { return EditParams(settings, station_.DM(), {}, station_.AliasFile()); });
+  UseTheRealDialogWithoutADatabase();
   station_.Worker().SetActive(true);
   station_.Control().Model().Resume();
   bool worker_paused_while_open = false;
@@ -194,10 +199,7 @@ TEST_F(TrayModuleTest, ConfiguracoesWhileTheWorkerRunsOpensTheDialogOnlyWithTheW
 // window while the dialog is open ("Exibir Monitor") brings the dialog forward, not the blocked window.
 TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForwardOverIt) {
   const auto tray = MakeTray();
-  testing::WriteFileBytes(station_.SettingsFile(), "[Geral]\r\nAlias=vigilato_w15\r\nHostClone=CAIXA1\r\n");
-  station_.Settings().LoadParams();
-  station_.Settings().SetEditDialog(
-      [this](TSettings& settings) { return EditParams(settings, station_.DM(), {}, station_.AliasFile()); });
+  UseTheRealDialogWithoutADatabase();
   window_.Show();
   SetWindowPos(window_.Window(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   HWND owner = nullptr;
