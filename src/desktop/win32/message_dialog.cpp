@@ -158,7 +158,7 @@ void TFrmCaixaDialogo::Prepare(const std::string& text, MessageKind kind) {
   ShowWindow(label, SW_SHOWNA);
   const MessageBoxLayout layout =
       LayOutMessageBox(preparation.question, label_.width, label_.height, client_.cy);
-  client_ = SIZE{layout.width, layout.height};
+  client_ = SIZE{MessageBoxClientWidth(layout, FrameWidth(window_)), layout.height};
   label_.x = layout.label_left;
   if (layout.ok_left) ok_.x = *layout.ok_left;
   ApplyAnchors();

@@ -90,9 +90,11 @@ std::string WindowTextUtf8(HWND window) {
 
 void SetWindowTextUtf8(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
 
-void SetClientSize(HWND window, int width, int height) {
-  const int dpi = WindowDpi(window);
-  RECT area{0, 0, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
+namespace {
+
+// The outer rectangle of a window whose client area is `width` x `height` pixels at `dpi`.
+RECT OuterRect(HWND window, int width, int height, int dpi) {
+  RECT area{0, 0, width, height};
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
   const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
   // The frame at the window's own resolution (Windows 10 on; Windows 7 has one resolution for all).
@@ -104,8 +106,22 @@ void SetClientSize(HWND window, int width, int height) {
   } else {
     AdjustWindowRectEx(&area, style, FALSE, ex_style);
   }
+  return area;
+}
+
+}  // namespace
+
+void SetClientSize(HWND window, int width, int height) {
+  const int dpi = WindowDpi(window);
+  const RECT area = OuterRect(window, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi), dpi);
   SetWindowPos(window, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int FrameWidth(HWND window) {
+  const int dpi = WindowDpi(window);
+  const RECT area = OuterRect(window, 0, 0, dpi);
+  return UnscaleFromDpi(area.right - area.left, dpi);
 }
 
 SIZE ClientSizeInDesignPixels(HWND window) {

@@ -45,6 +45,8 @@ void SetWindowTextUtf8(HWND window, const std::string& text);
 // resolution; ClientSizeInDesignPixels reads it back.
 void SetClientSize(HWND window, int width, int height);
 SIZE ClientSizeInDesignPixels(HWND window);
+// How much wider the window is than its client area (both sides of its frame), in design pixels.
+int FrameWidth(HWND window);
 // Places a child at (x, y), `width` x `height`, all in design pixels.
 void PlaceChild(HWND child, int x, int y, int width, int height);
 void CentreOnScreen(HWND window);
