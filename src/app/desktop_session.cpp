@@ -88,7 +88,9 @@ void DesktopSession::Shutdown() {
 void DesktopSession::EndInOrder() {
   if (ending_ || shut_down_) return;
   ending_ = true;
-  // First, so that a worker waiting for its message goes on to its gate.
+  // No call into the database waits any more, and none opens it again, from here on.
+  if (dm_) dm_->EndCallsNow();
+  // Then a worker waiting for its message goes on to its gate.
   shell_.EndDialogs();
   StopWorker(true);
   if (dm_) CloseQuietly(*dm_);

@@ -81,7 +81,10 @@ void TDM::SetTimeouts(const FbTimeouts& timeouts) {
 
 FbTimeouts TDM::Timeouts() const { return impl_->timeouts; }
 
-void TDM::EndCallsNow() { impl_->db_orv.Watchdog().EndCallsNow(); }
+void TDM::EndCallsNow() {
+  impl_->db_orv.RefuseOpens();
+  impl_->db_orv.Watchdog().EndCallsNow();
+}
 
 std::unique_ptr<FbQuery> TDM::NewQuery() {
   return std::make_unique<FbQuery>(impl_->db_orv, impl_->trans_pesquisa);

@@ -34,7 +34,8 @@ class TDM {
   void SetTimeouts(const FbTimeouts& timeouts);
   FbTimeouts Timeouts() const;
   // From any thread, when the program ends: the call into the database in progress fails at once, and
-  // so does every later one (the connection counts as lost), instead of waiting for the server.
+  // so does every later one (the connection counts as lost), instead of waiting for the server; no
+  // connection is opened any more.
   void EndCallsNow();
 
   // Cleans up after a failed step, so the next step starts afresh rather than failing for good: active

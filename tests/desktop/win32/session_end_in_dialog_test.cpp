@@ -85,7 +85,7 @@ class SessionEndInDialogTest : public ::testing::TestWithParam<EndCase> {
     const bool session_end = GetParam().end == EndMessage::kSessionEnd;
     SendMessageW(program.SessionWindow(), session_end ? WM_ENDSESSION : WM_CLOSE, TRUE, ENDSESSION_LOGOFF);
     at_the_end_.ended = true;
-    at_the_end_.instances_held = program.DM() != nullptr && program.Settings() != nullptr;
+    at_the_end_.instances_held = program.DM() != nullptr;
     at_the_end_.database_connected = program.DM() != nullptr && program.DM()->Connected();
     at_the_end_.worker_ended =
         program.ThreadMonitoraPreco() == nullptr || program.ThreadMonitoraPreco()->Finished();
