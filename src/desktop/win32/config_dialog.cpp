@@ -231,6 +231,9 @@ LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_DPICHANGED:
       DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
       return 0;
+    case WM_NEXTDLGCTL:
+      MoveFocusInTabOrder(window, wparam, lparam);
+      return 0;
     case WM_CLOSE:
       // Closing the window cancels.
       End(false);

@@ -277,6 +277,9 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_DPICHANGED:
       DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
       return 0;
+    case WM_NEXTDLGCTL:
+      MoveFocusInTabOrder(window, wparam, lparam);
+      return 0;
     case WM_ACTIVATE:
       // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
       if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);

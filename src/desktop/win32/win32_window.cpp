@@ -193,6 +193,12 @@ void BringBlockingDialogForward(HWND owner) {
   if (dialog != nullptr && dialog != owner) SetForegroundWindow(dialog);
 }
 
+void MoveFocusInTabOrder(HWND window, WPARAM wparam, LPARAM lparam) {
+  HWND next = LOWORD(lparam) != 0 ? reinterpret_cast<HWND>(wparam)
+                                  : GetNextDlgTabItem(window, GetFocus(), wparam != 0 ? TRUE : FALSE);
+  if (next != nullptr) SetFocus(next);
+}
+
 HWND FirstTabStop(HWND window) {
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));

@@ -60,6 +60,9 @@ HWND ProgramMainWindow();
 void BringBlockingDialogForward(HWND owner);
 // The first visible, enabled control of `window` that takes the keys in turn (WS_TABSTOP), or null.
 HWND FirstTabStop(HWND window);
+// WM_NEXTDLGCTL, which the keyboard navigation (IsDialogMessage) sends a window that is no dialog of the
+// system's: the focus moves to the control named, or to the next (previous) one in tab order.
+void MoveFocusInTabOrder(HWND window, WPARAM wparam, LPARAM lparam);
 
 COLORREF ToColorRef(const Colour& colour);
 

@@ -192,5 +192,26 @@ TEST_F(ConfigDialogTest, WithoutAMainWindowItOpensCentredOnTheScreen) {
   EXPECT_LE(std::abs((at.top + at.bottom) - (work.top + work.bottom)), 2);
 }
 
+// The keyboard: the dialog opens with the focus on the alias list, Tab goes on to the host list, and Esc
+// cancels.
+TEST_F(ConfigDialogTest, TheKeysStartAtTheAliasListAndTabGoesOnToTheHostList) {
+  TFrmConfig dialog = MakeDialog();
+  HWND focus_at_start = nullptr;
+  HWND focus_after_tab = nullptr;
+  test::WhenWindowAppears([&dialog] { return dialog.Window(); },
+                          [&](HWND window) {
+                            focus_at_start = GetFocus();
+                            PostMessageW(focus_at_start, WM_KEYDOWN, VK_TAB, 1);
+                            test::WhenWindowAppears([window] { return window; },
+                                                    [&](HWND) {
+                                                      focus_after_tab = GetFocus();
+                                                      PostMessageW(focus_after_tab, WM_KEYDOWN, VK_ESCAPE, 1);
+                                                    });
+                          });
+  EXPECT_FALSE(dialog.ShowModal());
+  EXPECT_EQ(focus_at_start, dialog.ControlWindow(TFrmConfig::kComboAlias));
+  EXPECT_EQ(focus_after_tab, dialog.ControlWindow(TFrmConfig::kComboHosts));
+}
+
 }  // namespace
 }  // namespace vigilato
