@@ -100,8 +100,11 @@ void TFrmPrincipal::Show() {
   SetForegroundWindow(window_);
   // The keys start at the first button that takes them: the settings, or Start/Stop while the worker
   // runs.
-  SetFocus(FirstTabStop(window_));
-  BringBlockingDialogForward(window_);
+  if (IsWindowEnabled(window_)) {
+    SetFocus(FirstTabStop(window_));
+  } else {
+    BringBlockingDialogForward(window_);
+  }
 }
 
 void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }

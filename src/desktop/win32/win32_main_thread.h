@@ -3,6 +3,8 @@
 // thread serves (its own or a modal dialog's).
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 
 namespace vigilato {

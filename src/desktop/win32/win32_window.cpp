@@ -189,8 +189,23 @@ HWND ProgramMainWindow() {
 
 void BringBlockingDialogForward(HWND owner) {
   if (IsWindowEnabled(owner)) return;
-  HWND dialog = GetWindow(owner, GW_ENABLEDPOPUP);
-  if (dialog != nullptr && dialog != owner) SetForegroundWindow(dialog);
+  struct Search {
+    HWND owner;
+    HWND dialog;
+  } search{owner, nullptr};
+  // The enabled window the owner's thread shows and the owner owns: the modal dialog it waits on.
+  EnumThreadWindows(
+      GetWindowThreadProcessId(owner, nullptr),
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* found = reinterpret_cast<Search*>(context);
+        if (GetWindow(window, GW_OWNER) != found->owner || !IsWindowEnabled(window) ||
+            !IsWindowVisible(window))
+          return TRUE;
+        found->dialog = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.dialog != nullptr) SetForegroundWindow(search.dialog);
 }
 
 void MoveFocusInTabOrder(HWND window, WPARAM wparam, LPARAM lparam) {

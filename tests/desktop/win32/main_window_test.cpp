@@ -118,7 +118,9 @@ TEST_F(MainWindowTest, TheStatusAreaDrawsTheModelsLinesWithTheirHoverTexts) {
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     EXPECT_EQ(drawn[i].caption, expected.lines[i].caption);
     EXPECT_EQ(drawn[i].value, expected.lines[i].value);
-    if (!expected.lines[i].hover.empty()) EXPECT_EQ(drawn[i].hover, expected.lines[i].hover);
+    if (!expected.lines[i].hover.empty()) {
+      EXPECT_EQ(drawn[i].hover, expected.lines[i].hover);
+    }
     some_hover = some_hover || !drawn[i].hover.empty();
   }
   EXPECT_TRUE(some_hover) << "the long error has its whole text on hover";

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{OpenDialog::kWorkerMessage, EndMessage::kCloseRequest, "WorkerMessageClose"},
         EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kSessionEnd, "WorkerBoxSessionEnd"},
         EndCase{OpenDialog::kWorkerMessageBox, EndMessage::kCloseRequest, "WorkerBoxClose"}),
-    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EndCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vigilato

@@ -152,7 +152,9 @@ TEST_F(TrayModuleTest, TheAreaIsToldOnlyWhatChanged) {
   EXPECT_EQ(Told(NIM_MODIFY), 1) << "the hint gained the worker's state";
   for (int second = 0; second < 3; ++second) tray->RefreshStatus();
   EXPECT_EQ(Told(NIM_MODIFY), 1);
-  status.consecutive_failed_cycles = 1;
+  // The worker runs: the hint's second line and the icon's badge change, in one call.
+  station_.Worker().SetActive(true);
+  station_.Control().Model().Resume();
   tray->RefreshStatus();
   tray->RefreshStatus();
   EXPECT_EQ(Told(NIM_MODIFY), 2);
@@ -227,9 +229,9 @@ TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForward
   GetMonitorInfoW(MonitorFromWindow(window_.Window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
   // Centred across; up and down as far as the screen lets it (the dialog is taller than the window).
   EXPECT_LE(std::abs((dialog_at.left + dialog_at.right) - (window_at.left + window_at.right)), 2);
-  const int centred_top =
-      std::max(static_cast<int>(monitor.rcWork.top),
-               (window_at.top + window_at.bottom) / 2 - (dialog_at.bottom - dialog_at.top) / 2);
+  const int centred_top = std::max(
+      static_cast<int>(monitor.rcWork.top),
+      static_cast<int>((window_at.top + window_at.bottom) / 2 - (dialog_at.bottom - dialog_at.top) / 2));
   EXPECT_LE(std::abs(dialog_at.top - centred_top), 1);
   EXPECT_EQ(active_after_show, shown_dialog) << "the blocked window came forward over its dialog";
 }
