@@ -201,6 +201,9 @@ void TFrmConfig::PaintPanel() {
 }
 
 LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
@@ -227,12 +230,6 @@ LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
     }
     case WM_PAINT:
       PaintPanel();
-      return 0;
-    case WM_DPICHANGED:
-      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
-      return 0;
-    case WM_NEXTDLGCTL:
-      MoveFocusInTabOrder(window, wparam, lparam);
       return 0;
     case WM_CLOSE:
       // Closing the window cancels.

@@ -241,6 +241,9 @@ void TFrmPrincipal::btnAbrirPastaClick() {
 }
 
 LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_SHOWWINDOW:
       if (wparam != FALSE) {
@@ -277,12 +280,6 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_QUERYENDSESSION:
       // The end of the session never waits for this window.
       return TRUE;
-    case WM_DPICHANGED:
-      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
-      return 0;
-    case WM_NEXTDLGCTL:
-      MoveFocusInTabOrder(window, wparam, lparam);
-      return 0;
     case WM_ACTIVATE:
       // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
       if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);

@@ -235,6 +235,9 @@ void TFrmCaixaDialogo::imgLogMeINClick() {
 }
 
 LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_KEYDOWN:
       FormKeyDown(wparam);
@@ -271,9 +274,6 @@ LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam
       return 0;
     case WM_CLOSE:
       // No close request ends the dialog (Alt+F4 included): only its images and keys do.
-      return 0;
-    case WM_DPICHANGED:
-      DpiChanged(DpiChangedTo(wparam), SuggestedRect(lparam));
       return 0;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_CLOSE) return 0;

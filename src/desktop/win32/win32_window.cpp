@@ -22,10 +22,6 @@ void NoteWindowDpi(HWND window, int dpi) {
   }
 }
 
-int DpiChangedTo(WPARAM wparam) { return HIWORD(wparam); }
-
-const RECT& SuggestedRect(LPARAM lparam) { return *reinterpret_cast<const RECT*>(lparam); }
-
 void SetChildrenFont(HWND window, HFONT font) {
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -208,10 +204,17 @@ void BringBlockingDialogForward(HWND owner) {
   if (search.dialog != nullptr) SetForegroundWindow(search.dialog);
 }
 
-void MoveFocusInTabOrder(HWND window, WPARAM wparam, LPARAM lparam) {
+bool AnswerScalingAndNavigation(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                const std::function<void(int dpi, const RECT& suggested)>& dpi_changed) {
+  if (message == WM_DPICHANGED) {
+    dpi_changed(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    return true;
+  }
+  if (message != WM_NEXTDLGCTL) return false;
   HWND next = LOWORD(lparam) != 0 ? reinterpret_cast<HWND>(wparam)
                                   : GetNextDlgTabItem(window, GetFocus(), wparam != 0 ? TRUE : FALSE);
   if (next != nullptr) SetFocus(next);
+  return true;
 }
 
 HWND FirstTabStop(HWND window) {

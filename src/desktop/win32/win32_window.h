@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "app/desktop_content.h"
@@ -23,9 +24,6 @@ HINSTANCE ProgramInstance();
 int WindowDpi(HWND window);
 // Keeps the resolution a top-level window was told by WM_DPICHANGED, for it and its children.
 void NoteWindowDpi(HWND window, int dpi);
-// The new resolution and the rectangle the system suggests, from WM_DPICHANGED's parameters.
-int DpiChangedTo(WPARAM wparam);
-const RECT& SuggestedRect(LPARAM lparam);
 // Every child of `window` draws with `font` from now on.
 void SetChildrenFont(HWND window, HFONT font);
 int ScaleToDpi(int design_pixels, int dpi);
@@ -60,9 +58,12 @@ HWND ProgramMainWindow();
 void BringBlockingDialogForward(HWND owner);
 // The first visible, enabled control of `window` that takes the keys in turn (WS_TABSTOP), or null.
 HWND FirstTabStop(HWND window);
-// WM_NEXTDLGCTL, which the keyboard navigation (IsDialogMessage) sends a window that is no dialog of the
-// system's: the focus moves to the control named, or to the next (previous) one in tab order.
-void MoveFocusInTabOrder(HWND window, WPARAM wparam, LPARAM lparam);
+// The messages the shell's windows with controls answer alike: a new resolution (WM_DPICHANGED, handed
+// to `dpi_changed` with the rectangle the system suggests), and WM_NEXTDLGCTL, which the keyboard
+// navigation (IsDialogMessage) sends a window that is no dialog of the system's (the focus moves to the
+// control named, or to the next or previous one in tab order). True when `message` was one of them.
+bool AnswerScalingAndNavigation(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                const std::function<void(int dpi, const RECT& suggested)>& dpi_changed);
 
 COLORREF ToColorRef(const Colour& colour);
 
