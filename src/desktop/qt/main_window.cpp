@@ -19,15 +19,14 @@
 
 namespace vigilato {
 
-TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm,
-                             TSettings& settings)
+TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& worker_control, TDM& dm, TSettings& settings)
     : QWidget(owner, Qt::Window),
       btnConfig(new QPushButton(QString::fromUtf8(MainWindowText::kConfiguracoes), this)),
       lbStatus(new QLabel(this)),
       lbDatabaseHost(new QLabel(this)),
       btnIniciarParar(new QPushButton(QString::fromUtf8(kIniciar), this)),
       StatusArea(new StatusAreaView(this)),
-      ThreadMonitoraPreco(pThreadMonitoraPreco),
+      worker_control_(worker_control),
       dm_(dm),
       settings_(settings),
       status_refresh_(new QTimer(this)) {
@@ -51,7 +50,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
 
   connect(btnIniciarParar, &QPushButton::clicked, this, [this] { btnIniciarPararClick(); });
   connect(btnConfig, &QPushButton::clicked, this, [this] { btnConfigClick(); });
-  connect(&ThreadMonitoraPreco, &QtWorkerControl::StateChanged, this, [this] { ShowWorkerState(); });
+  connect(&worker_control_, &QtWorkerControl::StateChanged, this, [this] { ShowWorkerState(); });
   status_refresh_->setInterval(kStatusRefreshMilliseconds);
   connect(status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); });
   FormCreate();
@@ -80,7 +79,7 @@ WorkerStatusSnapshot TFrmPrincipal::Status() const {
 }
 
 void TFrmPrincipal::RefreshStatus() {
-  const MainWindowRefresh refresh = RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), Status(), dm_,
+  const MainWindowRefresh refresh = RefreshMainWindow(worker_control_.CurrentState(), Status(), dm_,
                                                       settings_.Values(), DailyLogFolder());
   ShowConnection(refresh.window);
   ShowButtons(refresh.window);
@@ -98,7 +97,7 @@ void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
-  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  DescribeWorkerButtons(worker_control_.CurrentState(), content);
   ShowButtons(content);
 }
 
@@ -110,7 +109,7 @@ void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    StartOrStop(ThreadMonitoraPreco.Model());
+    StartOrStop(worker_control_.Model());
     ShowWorkerState();
   });
 }
@@ -119,7 +118,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox,
                           [this] { RefreshStatus(); });
 }
 

@@ -34,7 +34,7 @@ class TFrmPrincipal : public QWidget {
   static constexpr int kClientHeight = MainWindowText::kClientHeight;
 
   // `owner` may be null; the worker, the database module and the settings are not owned.
-  TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings);
+  TFrmPrincipal(QWidget* owner, QtWorkerControl& worker_control, TDM& dm, TSettings& settings);
 
   // Where the status area's figures come from; without one the area shows a fresh program's.
   using StatusSource = std::function<WorkerStatusSnapshot()>;
@@ -54,7 +54,7 @@ class TFrmPrincipal : public QWidget {
   QPushButton* btnIniciarParar;
   StatusAreaView* StatusArea;
   bool PodeFechar = false;
-  QtWorkerControl& ThreadMonitoraPreco;
+  QtWorkerControl& worker_control_;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -32,9 +32,9 @@ void OpenInFileBrowser(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
+TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSettings& settings,
                              StatusSource status_source, FolderOpener open_folder)
-    : ThreadMonitoraPreco(pThreadMonitoraPreco),
+    : worker_control_(worker_control),
       dm_(dm),
       settings_(settings),
       status_source_(std::move(status_source)),
@@ -59,7 +59,7 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, 
   PlaceButtons();
   tooltip_ = MakeTooltip(window_);
   SetClientSize(window_, MainWindowText::kClientWidth, MainWindowText::kClientHeight);
-  ThreadMonitoraPreco.AddStateListener([this] { ShowWorkerState(); });
+  worker_control_.AddStateListener([this] { ShowWorkerState(); });
   FormCreate();
 }
 
@@ -126,7 +126,7 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
 
 void TFrmPrincipal::Refresh() {
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  const MainWindowRefresh refresh = RefreshMainWindow(ThreadMonitoraPreco.CurrentState(), status, dm_,
+  const MainWindowRefresh refresh = RefreshMainWindow(worker_control_.CurrentState(), status, dm_,
                                                       settings_.Values(), DailyLogFolder());
   ShowConnection(refresh.window);
   ShowButtons(refresh.window);
@@ -150,7 +150,7 @@ void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
-  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  DescribeWorkerButtons(worker_control_.CurrentState(), content);
   ShowButtons(content);
 }
 
@@ -223,7 +223,7 @@ std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    StartOrStop(ThreadMonitoraPreco.Model());
+    StartOrStop(worker_control_.Model());
     ShowWorkerState();
   });
 }
@@ -232,7 +232,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox, [this] { Refresh(); });
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { Refresh(); });
 }
 
 void TFrmPrincipal::btnAbrirPastaClick() {

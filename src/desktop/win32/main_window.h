@@ -44,8 +44,8 @@ class TFrmPrincipal {
   using FolderOpener = std::function<void(const std::filesystem::path&)>;
 
   // The worker control, the database module and the settings are not owned.
-  TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
-                StatusSource status_source, FolderOpener open_folder = {});
+  TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSettings& settings, StatusSource status_source,
+                FolderOpener open_folder = {});
   ~TFrmPrincipal();
   TFrmPrincipal(const TFrmPrincipal&) = delete;
   TFrmPrincipal& operator=(const TFrmPrincipal&) = delete;
@@ -70,7 +70,7 @@ class TFrmPrincipal {
   Colour DatabaseHostColour() const { return host_colour_; }
 
   bool PodeFechar = false;
-  Win32WorkerControl& ThreadMonitoraPreco;
+  Win32WorkerControl& worker_control_;
 
   void Attach(HWND window) { window_ = window; }
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
