@@ -79,8 +79,8 @@ WorkerStatusSnapshot TFrmPrincipal::Status() const {
 }
 
 void TFrmPrincipal::RefreshStatus() {
-  const MainWindowRefresh refresh = RefreshMainWindow(worker_control_.CurrentState(), Status(), dm_,
-                                                      settings_.Values(), DailyLogFolder());
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(worker_control_.CurrentState(), Status(), dm_, settings_.Values(), DailyLogFolder());
   ShowConnection(refresh.window);
   ShowButtons(refresh.window);
   StatusArea->Show(refresh.status_area);
@@ -118,8 +118,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { RefreshStatus(); });
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { RefreshStatus(); });
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

@@ -126,8 +126,8 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
 
 void TFrmPrincipal::Refresh() {
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  const MainWindowRefresh refresh = RefreshMainWindow(worker_control_.CurrentState(), status, dm_,
-                                                      settings_.Values(), DailyLogFolder());
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(worker_control_.CurrentState(), status, dm_, settings_.Values(), DailyLogFolder());
   ShowConnection(refresh.window);
   ShowButtons(refresh.window);
   ShowStatusArea(refresh.status_area);
