@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "data/database_error.h"
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
 #include "data/fb_watched_call.h"
@@ -75,6 +76,7 @@ std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOpti
 
 void FbConnection::Open() {
   if (Connected()) return;
+  if (opens_refused_) throw DatabaseError("Banco de dados não aberto: o programa está terminando", true);
   Attach(nullptr);
 }
 

@@ -63,6 +63,9 @@ class FbConnection {
   void SetLogin(std::string user, std::string password);
 
   void Open();  // does nothing when open
+  // From any thread, when the program ends: no attachment is opened any more; Open raises DatabaseError
+  // (connection lost) instead.
+  void RefuseOpens() { opens_refused_ = true; }
   // Creates the database under the name and login given and stays attached to it.
   void Create(const FbCreateOptions& options);
   // Commits the active transactions and detaches; does nothing when closed. When a commit fails the
@@ -112,6 +115,7 @@ class FbConnection {
   std::string user_;
   std::string password_;
   FbHandle<Firebird::IAttachment> attachment_;
+  std::atomic<bool> opens_refused_{false};
   unsigned dialect_ = 3;
   std::atomic<std::uint64_t> call_count_{0};
   std::vector<FbAttachmentUser*> users_;

@@ -58,6 +58,7 @@ void TThreadMonitoraPreco::EnviaAtualizacoes() {
     inputs.codigo_empresa = identity_.codigo_empresa;
     inputs.http = http_settings_;
   }
+  inputs.http.abandon = &abandon_transfers_;
   inputs.sending_kind = ParseSendingKind(settings_.TipoEnvio());
   // A fresh snapshot, so the changes the detection pass of this cycle recorded go out in this cycle
   // rather than the next. The marking only takes a row that still holds the value sent.
@@ -153,6 +154,13 @@ void TThreadMonitoraPreco::SetPausedCallback(PausedCallback callback) {
 
 void TThreadMonitoraPreco::Stop() {
   gate_.RequestStop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TThreadMonitoraPreco::StopNow() {
+  gate_.RequestStop();
+  abandon_transfers_ = true;
+  dm_.EndCallsNow();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -87,6 +87,10 @@ class TThreadMonitoraPreco {
 
   // Ends the thread at its next safe point and waits for it. A running step is finished first.
   void Stop();
+  // The same with a running step cut short, for the end of the session, when the system waits only
+  // seconds: its request to the service is abandoned and its call into the database ended, so it fails
+  // at once (nothing the service did not accept is marked) and is logged as failed.
+  void StopNow();
   // True when the thread body has returned (Active found false, or stopped).
   bool Finished() const;
 
@@ -128,6 +132,8 @@ class TThreadMonitoraPreco {
   StationIdentity identity_;
   HttpTransferSettings http_settings_;  // under identity_lock_ too
   std::atomic<bool> pActive{false};
+  // Set by StopNow; the publishing step's transfers watch it.
+  std::atomic<bool> abandon_transfers_{false};
 
   // Worker thread only (or a caller of the steps while the worker is paused).
   UnpricedItems sem_preco_;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/status_area.h"
+#include "app/main_window_refresh.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
@@ -79,15 +79,14 @@ WorkerStatusSnapshot TFrmPrincipal::Status() const {
 }
 
 void TFrmPrincipal::RefreshStatus() {
-  CheckConnection();
-  ShowWorkerState();
-  StatusArea->Show(DescribeStatusArea(worker_control_.CurrentState(), Status(), DailyLogFolder()));
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(worker_control_.CurrentState(), Status(), dm_, settings_.Values(), DailyLogFolder());
+  ShowConnection(refresh.window);
+  ShowButtons(refresh.window);
+  StatusArea->Show(refresh.status_area);
 }
 
-void TFrmPrincipal::CheckConnection() {
-  MainWindowContent content;
-  DescribeConnection(ConnectionShown(worker_control_.CurrentState(), Status(), dm_), settings_.Values(),
-                     content);
+void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
   lbStatus->setText(QString::fromStdString(content.status_text));
   SetTextColor(lbStatus, content.status_colour);
   lbDatabaseHost->setText(QString::fromStdString(content.database_host_text));
@@ -99,6 +98,10 @@ void TFrmPrincipal::CheckConnection() {
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
   DescribeWorkerButtons(worker_control_.CurrentState(), content);
+  ShowButtons(content);
+}
+
+void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
   btnIniciarParar->setText(QString::fromStdString(content.start_stop_caption));
   btnIniciarParar->setEnabled(content.start_stop_enabled);
   btnConfig->setEnabled(content.config_enabled);
@@ -115,8 +118,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { CheckConnection(); });
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { RefreshStatus(); });
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

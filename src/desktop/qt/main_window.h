@@ -40,9 +40,8 @@ class TFrmPrincipal : public QWidget {
   using StatusSource = std::function<WorkerStatusSnapshot()>;
   void SetStatusSource(StatusSource source) { status_source_ = std::move(source); }
 
-  // Refreshes the connection status and the alias and host line.
-  void CheckConnection();
-  // Reads the connection, the worker's state and the status area again.
+  // Reads again what the shown window tells (app/main_window_refresh.h) and draws it: the connection
+  // status, the alias and host line, the buttons and the status area. Once a second while shown.
   void RefreshStatus();
 
   void btnIniciarPararClick();
@@ -67,6 +66,8 @@ class TFrmPrincipal : public QWidget {
   void FormShow();
   // The Start/Stop caption and the enabled buttons follow the worker's real state.
   void ShowWorkerState();
+  void ShowConnection(const MainWindowContent& content);
+  void ShowButtons(const MainWindowContent& content);
   static void SetTextColor(QLabel* label, const Colour& colour);
   WorkerStatusSnapshot Status() const;
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/desktop_content.h"
+#include "app/main_window_refresh.h"
 #include "app/status_area.h"
 #include "app/worker_status.h"
+#include "desktop/win32/win32_window.h"
 
 namespace vigilato {
 
@@ -30,7 +32,7 @@ class TFrmPrincipal {
     kFirstStatusRow = 100
   };
   static constexpr UINT_PTR kStatusTimer = 1;
-  static constexpr const wchar_t* kWindowClass = L"TFrmPrincipal";
+  static constexpr const wchar_t* kWindowClass = kMainWindowClass;
   // Where the status area begins, below the window's own controls, and the height of one of its rows.
   static constexpr int kStatusAreaTop = MainWindowText::kStatusAreaTop;
   static constexpr int kStatusRowHeight = 17;
@@ -53,10 +55,9 @@ class TFrmPrincipal {
   void Hide();
   bool Visible() const;
 
-  // Refreshes the connection status and the alias and host line.
-  void CheckConnection();
-  // Reads the status area's content again and draws it.
-  void RefreshStatusArea();
+  // Reads again what the shown window tells (app/main_window_refresh.h) and draws it: the connection
+  // status, the alias and host line, the buttons and the status area. Once a second while shown.
+  void Refresh();
 
   void btnIniciarPararClick();
   void btnConfigClick();
@@ -78,8 +79,14 @@ class TFrmPrincipal {
   void FormCreate();
   void FormShow();
   void ShowWorkerState();
+  void ShowConnection(const MainWindowContent& content);
+  void ShowButtons(const MainWindowContent& content);
+  void ShowStatusArea(const StatusAreaContent& content);
   void SetLabel(int id, const std::string& text);
   void MakeStatusRows(std::size_t count);
+  void PlaceButtons();
+  void PlaceFolderButtonAndFit();
+  void DpiChanged(int dpi, const RECT& suggested);
   void btnAbrirPastaClick();
 
   TDM& dm_;
