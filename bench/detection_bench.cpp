@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "config/sending_kind.h"
 #include "floor_statement.h"
 #include "monitor/unpriced_items.h"
 #include "support/row_by_row_pass.h"
@@ -27,7 +28,9 @@ void MeasureDetection(BenchStation& station, const BenchOptions& options, Result
   const PriceLookupInputs inputs = LoadLookupInputs(dm, station.Plan().host_name);
   // The worker's detection step: the pass as MonitorarPrecos runs it on a connected module.
   UnpricedItems unpriced;
-  const auto pass = [&] { PriceDetectionPass(dm, inputs, unpriced).Run(options.tipo_envio, ""); };
+  const auto pass = [&] {
+    PriceDetectionPass(dm, inputs, unpriced).Run(ParseSendingKind(options.tipo_envio), "");
+  };
 
   const double first_pass = TimeSeconds(pass);
   const int rows = station.QueryInt("select count(*) from tab_monitoramento_preco");

@@ -43,9 +43,19 @@ RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
+; The footer names the program, not the installer's maker.
+BrandingText "${PRODUCT} ${VERSION}"
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+; The program's own pictures on the pages (the build puts them beside the programs), not NSIS's.
+!if /FileExists "${PROGRAMS}\installer-header.bmp"
+  !define MUI_HEADERIMAGE
+  !define MUI_HEADERIMAGE_BITMAP "${PROGRAMS}\installer-header.bmp"
+  !define MUI_HEADERIMAGE_UNBITMAP "${PROGRAMS}\installer-header.bmp"
+  !define MUI_WELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
+  !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
+!endif
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Iniciar o ${PRODUCT} agora"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartInstalledProgram

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "config/alias_file.h"
+#include "config/sending_kind.h"
 #include "data/database_module.h"
 
 namespace vigilato {

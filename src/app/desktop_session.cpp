@@ -42,6 +42,8 @@ void DesktopSession::RunStartupSteps() {
   settings_ = std::make_unique<TSettings>(settings_file_, [this](TSettings& settings) {
     return shell_.RunConfigDialog(settings, *dm_, worker_.get());
   });
+  // Every dialog below may have been ended by the end of the session; start-up then goes no further.
+  if (ending_) return;
   worker_ = std::make_unique<TThreadMonitoraPreco>(*dm_, *settings_);
   worker_->SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
     status_.RecordCycle(report, std::chrono::system_clock::now());
@@ -54,10 +56,13 @@ void DesktopSession::RunStartupSteps() {
   settings_->LoadParams();
   // A cancelled dialog is no error: start-up goes on with the settings as they are.
   if (!SettingsNameAliasAndHost(settings_->Values())) settings_->EditParams();
+  if (ending_) return;
 
   // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
   // log-on the database server is often not up yet: that failure is logged and start-up goes on.
   const bool connect_succeeded = ConnectWorker(*worker_, *dm_);
+  // A missing alias is told in a message box.
+  if (ending_) return;
   status_.RecordConnection(dm_->Connected());
   shell_.PutTrayUp();
   worker_->SetActive(true);
@@ -76,16 +81,33 @@ void DesktopSession::Shutdown() {
   // The tray and the window go first, so that no menu or button can start anything while the worker
   // stops; the worker control goes with them and drops any work still waiting for the gate.
   shell_.ReleaseViews();
-  StopWorker();
+  StopWorker(false);
   dm_.reset();
 }
 
-void DesktopSession::StopWorker() {
+void DesktopSession::EndInOrder() {
+  if (ending_ || shut_down_) return;
+  ending_ = true;
+  // No call into the database waits any more, and none opens it again, from here on.
+  if (dm_) dm_->EndCallsNow();
+  // Then a worker waiting for its message goes on to its gate.
+  shell_.EndDialogs();
+  StopWorker(true);
+  if (dm_) CloseQuietly(*dm_);
+}
+
+void DesktopSession::StopWorker(bool cut_step_short) {
   if (!worker_) return;
   // A worker in the middle of a reconnection may be waiting for the main thread to show it a message;
   // it can only reach its gate once that is served, so the main thread keeps serving events while
   // another thread waits for the worker to end.
-  std::thread stopper([worker = worker_.get()] { worker->Stop(); });
+  std::thread stopper([worker = worker_.get(), cut_step_short] {
+    if (cut_step_short) {
+      worker->StopNow();
+    } else {
+      worker->Stop();
+    }
+  });
   while (!worker_->Finished()) shell_.ServeEventsBriefly();
   stopper.join();
 }

@@ -11,6 +11,13 @@
 // itself once the database answers. An alias missing from the alias file leaves the worker paused with
 // the main window shown. Any other error on the way is reported and start-up fails. Shutdown takes the
 // views down, stops the worker at its gate and releases the rest.
+//
+// The end of the session, or a request from outside to close, may arrive while a dialog's loop runs on
+// the main thread, further down the stack than the handler that hears it, with code below that still
+// uses the instances (start-up, the settings command, the worker waiting for its message). EndInOrder
+// then does what the end needs at once and frees nothing: the dialogs are told to end, the worker is
+// stopped with its step cut short, the database is closed. As the loops unwind, start-up and the
+// settings command leave the model alone, and Shutdown, once the shell's loop has ended, releases.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +56,9 @@ class DesktopShell {
   virtual void ReleaseViews() = 0;
   // Serves the shell's events for a moment, while the main thread waits for the worker to end.
   virtual void ServeEventsBriefly() = 0;
+  // The session ends: every dialog open on the main thread is to end (as cancelled) once control
+  // returns to its loop, none opens any more, and no other thread waits for one.
+  virtual void EndDialogs() {}
 };
 
 class DesktopSession {
@@ -62,6 +72,11 @@ class DesktopSession {
   bool Start();
   // Takes the views down, stops the worker at its gate and waits for it, then releases DM. Runs once.
   void Shutdown();
+  // The session ends now, maybe inside a dialog's loop: ends the dialogs, stops the worker with its step
+  // cut short and closes the database, releasing nothing (see above). Runs once.
+  void EndInOrder();
+  // True once EndInOrder has run.
+  bool Ending() const { return ending_; }
 
   // The instances; null before start-up has made them (DM also after Shutdown released it).
   TDM* DM() const { return dm_.get(); }
@@ -73,7 +88,7 @@ class DesktopSession {
 
  private:
   void RunStartupSteps();
-  void StopWorker();
+  void StopWorker(bool cut_step_short);
 
   DesktopShell& shell_;
   std::filesystem::path settings_file_;
@@ -84,6 +99,7 @@ class DesktopSession {
   std::unique_ptr<TSettings> settings_;
   std::unique_ptr<TThreadMonitoraPreco> worker_;
   bool shut_down_ = false;
+  bool ending_ = false;
 };
 
 }  // namespace vigilato

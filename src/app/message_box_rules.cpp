@@ -46,6 +46,10 @@ MessageBoxLayout LayOutMessageBox(bool question, int label_width, int label_heig
   return layout;
 }
 
+int MessageBoxClientWidth(const MessageBoxLayout& layout, int frame_width) {
+  return layout.width - frame_width;
+}
+
 MessageBoxAnchors AnchorMessageBox(int width, int height) {
   return {.ok_top = height - kOkBottomMargin - M::kButtonHeight,
           .nao_top = height - kNaoBottomMargin - M::kButtonHeight,

@@ -27,7 +27,7 @@ struct MessagePreparation {
 MessagePreparation PrepareMessage(MessageKind kind);
 
 struct MessageBoxMetrics {
-  // Sizes are those of the window's own area; its frame, if any, is drawn by the window manager.
+  // Sizes are those of the window's own area, except the width a layout gives (MessageBoxLayout).
   static constexpr int kDesignedWidth = 515;
   static constexpr int kDesignedHeight = 164;
   static constexpr int kQuestionMinimumWidth = 521;
@@ -42,6 +42,8 @@ struct MessageBoxMetrics {
 
 // The box after preparing: its size and where the label and the OK button go.
 struct MessageBoxLayout {
+  // The window's outer width, its frame included (the shells give the window's own area this less the
+  // frame), and the height of the window's own area.
   int width = 0;
   int height = 0;
   int label_left = 0;
@@ -51,6 +53,10 @@ struct MessageBoxLayout {
 // The window follows the label: 120 pixels wider than the text (questions at least 521, room for their
 // three buttons) and 40 pixels less than the text's height taller than before.
 MessageBoxLayout LayOutMessageBox(bool question, int label_width, int label_height, int height_before);
+
+// The width of the window's own area for a layout's outer width, with a frame `frame_width` wide (both
+// sides together); the anchored parts keep their distances from this area's edges.
+int MessageBoxClientWidth(const MessageBoxLayout& layout, int frame_width);
 
 // Where the anchored parts go in a box of `width` x `height`: the buttons keep their designed distance
 // from the bottom edge, the cancel button its distance from the right edge, the logo runs along the

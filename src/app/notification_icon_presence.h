@@ -1,19 +1,23 @@
-// Whether the program's notification-area icon is to be put up now. At log-on the program often starts
-// before the desktop's notification area exists; the shell then looks again now and then, and puts the
-// icon up as soon as the area is there. Kept free of any toolkit, so every shell decides alike.
+// Whether the program's notification-area icon is to be added now. At log-on the program often starts
+// before the desktop's notification area exists, and while the desktop's shell is still busy an add can
+// be refused even where the area exists; the shell then looks again now and then, and tries again until
+// an add has succeeded. The same after the area was made anew (the shell restarted). Kept free of any
+// toolkit, so every shell decides alike.
 #pragma once
 
 namespace vigilato {
 
 class NotificationIconPresence {
  public:
-  // One look, with whether the notification area exists now. True exactly when the icon is to be shown
-  // now: the area exists and the icon is not up yet. After a true answer the icon counts as up.
-  bool IconDue(bool area_available) {
-    if (icon_up_ || !area_available) return false;
-    icon_up_ = true;
-    return true;
-  }
+  // One look, with whether the notification area exists now: true when the icon is to be added now
+  // (the area exists and the icon is not up).
+  bool AddDue(bool area_available) const { return area_available && !icon_up_; }
+
+  // How the add went; only a success counts the icon as up, so a refused one is tried again.
+  void AddTried(bool succeeded) { icon_up_ = succeeded; }
+
+  // The notification area was made anew: the icon has to be added again.
+  void AreaMadeAnew() { icon_up_ = false; }
 
   // The icon is up: there is nothing left to look for.
   bool IconUp() const { return icon_up_; }

@@ -12,7 +12,6 @@
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
-namespace {
 
 void CloseQuietly(TDM& dm) {
   try {
@@ -22,17 +21,20 @@ void CloseQuietly(TDM& dm) {
   }
 }
 
-}  // namespace
-
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
+  // The session is ending (a dialog that ran on the way was ended with it): the database stays closed.
+  if (worker.Finished()) return false;
+  std::string failure;
   try {
     worker.DMConectar();
     return true;
   } catch (const std::exception& error) {
-    GravaLog(std::string(kDMConectarLogPrefix) + error.what());
+    failure = error.what();
   } catch (...) {
-    GravaLog(std::string(kDMConectarLogPrefix) + "erro desconhecido");
+    failure = "erro desconhecido";
   }
+  // A connection the end of the session cut short (a dialog on its way was ended) is no error.
+  if (!worker.Finished()) GravaLog(kDMConectarLogPrefix + failure);
   CloseQuietly(dm);
   return false;
 }

@@ -19,9 +19,13 @@ class WorkerControl;
 // The monitor log's prefix for a failed connection of the worker.
 inline constexpr const char* kDMConectarLogPrefix = "Erro DMConectar: ";
 
+// Closes the database; a failed commit on the way is dropped (the attachment goes all the same).
+void CloseQuietly(TDM& dm);
+
 // Runs the worker's DMConectar (the settings' alias and the host's parameters). True when it ended
-// without error. Otherwise the error is logged and the connection closed, so that no half-loaded set of
-// parameters is used over an open connection. Never raises.
+// without error; false at once, doing nothing, when the worker has ended (the session ends). Otherwise the
+// error is logged and the connection closed, so that no half-loaded set of parameters is used over an open
+// connection. Never raises.
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm);
 
 // The configuration dialog as the desktop runs it, with the worker paused: the settings' EditParams and,

@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace vigilato {
+#include "config/sending_kind.h"
 
-inline constexpr const char* kTipoEnvioCombustivel = "Combustivel";
-inline constexpr const char* kTipoEnvioItem = "Item";
-inline constexpr const char* kTipoEnvioCombustivelEItem = "Combustivel e Item";
-inline constexpr const char* kTipoEnvioSubGrupos = "SubGrupos Selecionados";
+namespace vigilato {
 
 // Subgroup names typed on several lines: each line break (CR LF, LF or CR) becomes the ";" that already
 // separates names. The file stores them so, and the detection pass reads them so, so the names mean the

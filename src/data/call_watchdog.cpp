@@ -29,6 +29,16 @@ std::chrono::milliseconds CallWatchdog::Limit() const {
   return limit_;
 }
 
+void CallWatchdog::EndCallsNow() {
+  {
+    const std::lock_guard guard(lock_);
+    limit_ = std::chrono::milliseconds::zero();
+    if (armed_) deadline_ = Clock::now();
+  }
+  // Only a call in progress has a thread watching it; the next call armed starts the thread at need.
+  wake_.notify_one();
+}
+
 void CallWatchdog::Arm() {
   bool wake = false;
   {

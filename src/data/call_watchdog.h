@@ -31,6 +31,10 @@ class CallWatchdog {
   void SetLimit(std::chrono::milliseconds limit);
   std::chrono::milliseconds Limit() const;
 
+  // Ends the call armed now at once, and every call armed later as soon as it begins: the program is
+  // ending and waits for no answer of the database.
+  void EndCallsNow();
+
   // A call begins. Calls on one watchdog follow one another; they never overlap.
   void Arm();
   // The call has returned. True when the watchdog cancelled it first: the call then counts as ended by

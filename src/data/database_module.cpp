@@ -81,6 +81,11 @@ void TDM::SetTimeouts(const FbTimeouts& timeouts) {
 
 FbTimeouts TDM::Timeouts() const { return impl_->timeouts; }
 
+void TDM::EndCallsNow() {
+  impl_->db_orv.RefuseOpens();
+  impl_->db_orv.Watchdog().EndCallsNow();
+}
+
 std::unique_ptr<FbQuery> TDM::NewQuery() {
   return std::make_unique<FbQuery>(impl_->db_orv, impl_->trans_pesquisa);
 }

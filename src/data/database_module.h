@@ -33,6 +33,10 @@ class TDM {
   // TransAlteracao only) before it fails; tests shorten both. Used from the next call on.
   void SetTimeouts(const FbTimeouts& timeouts);
   FbTimeouts Timeouts() const;
+  // From any thread, when the program ends: the call into the database in progress fails at once, and
+  // so does every later one (the connection counts as lost), instead of waiting for the server; no
+  // connection is opened any more.
+  void EndCallsNow();
 
   // Cleans up after a failed step, so the next step starts afresh rather than failing for good: active
   // transactions are rolled back, and when the failure said the connection is lost (the

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "data/database_error.h"
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
 #include "data/fb_watched_call.h"
@@ -48,40 +49,34 @@ void FbConnection::SetLogin(std::string user, std::string password) {
 
 std::vector<unsigned char> FbConnection::ConnectionParameters(const FbCreateOptions* create) const {
   FbStatus status;
-  Firebird::IXpbBuilder* dpb =
-      FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+  const FbHandle<Firebird::IXpbBuilder> dpb(
+      FbMaster()->getUtilInterface()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
   status.Check();
-  std::vector<unsigned char> bytes;
-  try {
-    // The database's file name and the login are UTF-8 as the program holds them, and tagged so: an
-    // untagged name is read in the ANSI code page on Windows, and a folder named with accents is not found.
-    dpb->insertTag(status.get(), isc_dpb_utf8_filename);
-    if (!user_.empty()) dpb->insertString(status.get(), isc_dpb_user_name, user_.c_str());
-    if (!password_.empty()) dpb->insertString(status.get(), isc_dpb_password, password_.c_str());
-    dpb->insertString(status.get(), isc_dpb_lc_ctype, kConnectionCharacterSet);
-    // The open cannot be watched (there is no attachment to end yet): a server that takes the
-    // connection and never answers is given up after the call time limit by the client itself.
-    dpb->insertInt(status.get(), isc_dpb_connect_timeout, WholeSecondsAtLeastOne(watchdog_.Limit()));
-    if (create != nullptr) {
-      dpb->insertInt(status.get(), isc_dpb_page_size, create->page_size);
-      dpb->insertInt(status.get(), isc_dpb_sql_dialect, create->dialect);
-      dpb->insertString(status.get(), isc_dpb_set_db_charset, create->character_set.c_str());
-      dpb->insertInt(status.get(), isc_dpb_force_write, create->forced_writes ? 1 : 0);
-    }
-    status.Check();
-    const unsigned char* buffer = dpb->getBuffer(status.get());
-    bytes.assign(buffer, buffer + dpb->getBufferLength(status.get()));
-    status.Check();
-  } catch (...) {
-    dpb->dispose();
-    throw;
+  // The database's file name and the login are UTF-8 as the program holds them, and tagged so: an
+  // untagged name is read in the ANSI code page on Windows, and a folder named with accents is not found.
+  dpb->insertTag(status.get(), isc_dpb_utf8_filename);
+  if (!user_.empty()) dpb->insertString(status.get(), isc_dpb_user_name, user_.c_str());
+  if (!password_.empty()) dpb->insertString(status.get(), isc_dpb_password, password_.c_str());
+  dpb->insertString(status.get(), isc_dpb_lc_ctype, kConnectionCharacterSet);
+  // The open cannot be watched (there is no attachment to end yet): a server that takes the
+  // connection and never answers is given up after the call time limit by the client itself.
+  dpb->insertInt(status.get(), isc_dpb_connect_timeout, WholeSecondsAtLeastOne(watchdog_.Limit()));
+  if (create != nullptr) {
+    dpb->insertInt(status.get(), isc_dpb_page_size, create->page_size);
+    dpb->insertInt(status.get(), isc_dpb_sql_dialect, create->dialect);
+    dpb->insertString(status.get(), isc_dpb_set_db_charset, create->character_set.c_str());
+    dpb->insertInt(status.get(), isc_dpb_force_write, create->forced_writes ? 1 : 0);
   }
-  dpb->dispose();
+  status.Check();
+  const unsigned char* buffer = dpb->getBuffer(status.get());
+  std::vector<unsigned char> bytes(buffer, buffer + dpb->getBufferLength(status.get()));
+  status.Check();
   return bytes;
 }
 
 void FbConnection::Open() {
   if (Connected()) return;
+  if (opens_refused_) throw DatabaseError("Banco de dados não aberto: o programa está terminando", true);
   Attach(nullptr);
 }
 
@@ -92,15 +87,14 @@ void FbConnection::Create(const FbCreateOptions& options) {
 
 void FbConnection::Attach(const FbCreateOptions* create) {
   const std::vector<unsigned char> dpb = ConnectionParameters(create);
-  Firebird::IProvider* provider = FbMaster()->getDispatcher();
+  const FbHandle<Firebird::IProvider> provider(FbMaster()->getDispatcher());
   FbStatus status;
   CountCall();
   const auto started = std::chrono::steady_clock::now();
   const auto size = static_cast<unsigned>(dpb.size());
-  attachment_ = create == nullptr
-                    ? provider->attachDatabase(status.get(), database_name_.c_str(), size, dpb.data())
-                    : provider->createDatabase(status.get(), database_name_.c_str(), size, dpb.data());
-  provider->release();
+  attachment_.Reset(create == nullptr
+                        ? provider->attachDatabase(status.get(), database_name_.c_str(), size, dpb.data())
+                        : provider->createDatabase(status.get(), database_name_.c_str(), size, dpb.data()));
   // The client gives up a server that does not answer after the connection time-out (the call time
   // limit) with a message of its own ("connection rejected by remote interface"); the program says what
   // happened, as it does for a call the watchdog ends.
@@ -117,8 +111,8 @@ void FbConnection::ReadDialect() {
   const std::array<unsigned char, 2> items = {isc_info_db_sql_dialect, isc_info_end};
   std::array<unsigned char, 32> reply{};
   FbWatchedCall call(*this);
-  attachment_.load()->getInfo(call.status(), static_cast<unsigned>(items.size()), items.data(),
-                              static_cast<unsigned>(reply.size()), reply.data());
+  attachment_->getInfo(call.status(), static_cast<unsigned>(items.size()), items.data(),
+                       static_cast<unsigned>(reply.size()), reply.data());
   call.Check();
   dialect_ = 3;
   if (reply[0] == isc_info_db_sql_dialect) {
@@ -139,14 +133,11 @@ void FbConnection::Close() {
       transaction->Abandon();
     }
   }
-  bool detached = false;
   {
     FbWatchedCall call(*this);
-    attachment_.load()->detach(call.status());
-    detached = !call.Failed();
+    attachment_->detach(call.status());
+    attachment_.AfterEndingCall(call.Failed());  // a broken link: the client's side is let go all the same
   }
-  if (!detached) attachment_.load()->release();  // a broken link: let go of the client's side
-  attachment_ = nullptr;
   call_ended_by_watchdog_ = false;
   if (commit_error) std::rethrow_exception(commit_error);
 }
@@ -155,8 +146,7 @@ void FbConnection::Abandon() {
   if (!Connected()) return;
   for (FbAttachmentUser* user : std::vector<FbAttachmentUser*>(users_)) user->AbandonServerObjects();
   for (FbTransaction* transaction : std::vector<FbTransaction*>(transactions_)) transaction->Abandon();
-  attachment_.load()->release();
-  attachment_ = nullptr;
+  attachment_.Reset();
   call_ended_by_watchdog_ = false;
 }
 
@@ -164,15 +154,15 @@ void FbConnection::ExecuteImmediate(FbTransaction& transaction, std::string_view
   Firebird::ITransaction* handle = transaction.Handle();
   const std::string text = Utf8ToCp1252(sql);
   FbWatchedCall call(*this);
-  attachment_.load()->execute(call.status(), handle, static_cast<unsigned>(text.size()), text.c_str(),
-                              dialect_, nullptr, nullptr, nullptr, nullptr);
+  attachment_->execute(call.status(), handle, static_cast<unsigned>(text.size()), text.c_str(), dialect_,
+                       nullptr, nullptr, nullptr, nullptr);
   call.Check();
 }
 
 void FbConnection::SetCallTimeLimit(std::chrono::milliseconds limit) { watchdog_.SetLimit(limit); }
 
 void FbConnection::CancelHungCall() {
-  Firebird::IAttachment* const attachment = attachment_.load();
+  Firebird::IAttachment* const attachment = attachment_.get();
   if (attachment == nullptr) return;
   // Aborting closes the client side of the connection: the waiting call fails at once, whatever the
   // server does, and so does every later call on this attachment.
@@ -182,7 +172,7 @@ void FbConnection::CancelHungCall() {
 
 Firebird::IAttachment* FbConnection::Attachment() {
   Open();
-  return attachment_.load();
+  return attachment_.get();
 }
 
 void FbConnection::AddUser(FbAttachmentUser* user) { users_.push_back(user); }

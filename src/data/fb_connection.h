@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/call_watchdog.h"
+#include "data/fb_handle.h"
 
 namespace vigilato {
 
@@ -62,12 +63,15 @@ class FbConnection {
   void SetLogin(std::string user, std::string password);
 
   void Open();  // does nothing when open
+  // From any thread, when the program ends: no attachment is opened any more; Open raises DatabaseError
+  // (connection lost) instead.
+  void RefuseOpens() { opens_refused_ = true; }
   // Creates the database under the name and login given and stays attached to it.
   void Create(const FbCreateOptions& options);
   // Commits the active transactions and detaches; does nothing when closed. When a commit fails the
   // attachment is closed all the same and the commit's error is raised afterwards.
   void Close();
-  bool Connected() const { return attachment_.load() != nullptr; }  // may be asked from any thread
+  bool Connected() const { return static_cast<bool>(attachment_); }  // may be asked from any thread
   // Lets go of an attachment the server has ended, and of everything opened on it, without calling the
   // server: after an administrator's kill a server may leave further requests on it unanswered.
   void Abandon();
@@ -110,7 +114,8 @@ class FbConnection {
   std::string database_name_;
   std::string user_;
   std::string password_;
-  std::atomic<Firebird::IAttachment*> attachment_{nullptr};
+  FbHandle<Firebird::IAttachment> attachment_;
+  std::atomic<bool> opens_refused_{false};
   unsigned dialect_ = 3;
   std::atomic<std::uint64_t> call_count_{0};
   std::vector<FbAttachmentUser*> users_;

@@ -1,6 +1,7 @@
 #include "data/fb_input_message.h"
 
 #include <cstring>
+#include <utility>
 
 #include "data/fb_status.h"
 
@@ -22,16 +23,13 @@ void Store(unsigned char* at, T value) {
 
 }  // namespace
 
-FbInputMessage::~FbInputMessage() { Reset(); }
-
 void FbInputMessage::Reset() {
   DropLayout();
   statement_slots_.clear();
 }
 
 void FbInputMessage::DropLayout() {
-  if (metadata_ != nullptr) metadata_->release();
-  metadata_ = nullptr;
+  metadata_.Reset();
   slots_.clear();
   placements_.clear();
   buffer_.clear();
@@ -72,7 +70,7 @@ FbInputMessage::Slot FbInputMessage::SlotFor(const FbParameterValue* value, unsi
 void FbInputMessage::Build(Firebird::IMessageMetadata* statement_input, const std::vector<Slot>& slots) {
   DropLayout();
   FbStatus status;
-  Firebird::IMetadataBuilder* builder = statement_input->getBuilder(status.get());
+  const FbHandle<Firebird::IMetadataBuilder> builder(statement_input->getBuilder(status.get()));
   status.Check();
   for (unsigned i = 0; i < slots.size(); ++i) {
     builder->setType(status.get(), i, slots[i].type);
@@ -81,17 +79,15 @@ void FbInputMessage::Build(Firebird::IMessageMetadata* statement_input, const st
     builder->setSubType(status.get(), i, 0);
     builder->setCharSet(status.get(), i, slots[i].character_set);
   }
-  Firebird::IMessageMetadata* metadata = builder->getMetadata(status.get());
-  builder->release();
+  FbHandle<Firebird::IMessageMetadata> metadata(builder->getMetadata(status.get()));
   status.Check();
   const unsigned length = metadata->getMessageLength(status.get());
   std::vector<Placement> placements(slots.size());
   for (unsigned i = 0; i < slots.size(); ++i) {
     placements[i] = {metadata->getOffset(status.get(), i), metadata->getNullOffset(status.get(), i)};
   }
-  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0) metadata->release();
   status.Check();
-  metadata_ = metadata;
+  metadata_ = std::move(metadata);
   slots_ = slots;
   placements_ = std::move(placements);
   buffer_.assign(length, 0);
@@ -103,7 +99,7 @@ void FbInputMessage::Fill(Firebird::IMessageMetadata* statement_input,
   std::vector<Slot> slots;
   slots.reserve(values.size());
   for (unsigned i = 0; i < values.size(); ++i) slots.push_back(SlotFor(values[i], i));
-  if (metadata_ == nullptr || slots != slots_) Build(statement_input, slots);
+  if (!metadata_ || slots != slots_) Build(statement_input, slots);
   for (unsigned i = 0; i < values.size(); ++i) Write(i, values[i]);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/money.h"
+#include "data/fb_handle.h"
 #include "platform/local_time.h"
 
 namespace vigilato {
@@ -26,7 +27,6 @@ struct FbParameterValue {
 class FbInputMessage {
  public:
   FbInputMessage() = default;
-  ~FbInputMessage();
   FbInputMessage(const FbInputMessage&) = delete;
   FbInputMessage& operator=(const FbInputMessage&) = delete;
 
@@ -36,7 +36,7 @@ class FbInputMessage {
   // description and writes them into the buffer.
   void Fill(Firebird::IMessageMetadata* statement_input, const std::vector<const FbParameterValue*>& values);
 
-  Firebird::IMessageMetadata* Metadata() const { return metadata_; }
+  Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
   unsigned char* Buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
 
  private:
@@ -57,7 +57,7 @@ class FbInputMessage {
   void Build(Firebird::IMessageMetadata* statement_input, const std::vector<Slot>& slots);
   void Write(unsigned index, const FbParameterValue* value);
 
-  Firebird::IMessageMetadata* metadata_ = nullptr;
+  FbHandle<Firebird::IMessageMetadata> metadata_;
   std::vector<Slot> statement_slots_;  // the statement's own types, for NULL values
   std::vector<Slot> slots_;
   std::vector<Placement> placements_;  // where each slot lies in the buffer

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "common/text.h"
 #include "data/fb_status.h"
@@ -81,31 +82,26 @@ LocalDateTime DecodeDate(ISC_DATE date, ISC_TIME time) {
 
 }  // namespace
 
-FbOutputRow::~FbOutputRow() { Describe(nullptr); }
-
-void FbOutputRow::Describe(Firebird::IMessageMetadata* output) {
-  if (metadata_ != nullptr) metadata_->release();
-  metadata_ = nullptr;
+void FbOutputRow::Describe(FbHandle<Firebird::IMessageMetadata> output) {
+  metadata_ = std::move(output);
   fields_.clear();
   buffer_.clear();
-  if (output == nullptr) return;
-  output->addRef();
-  metadata_ = output;
+  if (!metadata_) return;
   FbStatus status;
-  const unsigned count = output->getCount(status.get());
+  const unsigned count = metadata_->getCount(status.get());
   status.Check();
   for (unsigned i = 0; i < count; ++i) {
     Field field;
-    field.name = UpperCaseAscii(Cp1252ToUtf8(output->getAlias(status.get(), i)));
-    field.type = output->getType(status.get(), i) & ~1u;
-    field.scale = output->getScale(status.get(), i);
-    field.length = output->getLength(status.get(), i);
-    field.offset = output->getOffset(status.get(), i);
-    field.null_offset = output->getNullOffset(status.get(), i);
+    field.name = UpperCaseAscii(Cp1252ToUtf8(metadata_->getAlias(status.get(), i)));
+    field.type = metadata_->getType(status.get(), i) & ~1u;
+    field.scale = metadata_->getScale(status.get(), i);
+    field.length = metadata_->getLength(status.get(), i);
+    field.offset = metadata_->getOffset(status.get(), i);
+    field.null_offset = metadata_->getNullOffset(status.get(), i);
     status.Check();
     fields_.push_back(std::move(field));
   }
-  buffer_.assign(output->getMessageLength(status.get()), 0);
+  buffer_.assign(metadata_->getMessageLength(status.get()), 0);
   status.Check();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/money.h"
+#include "data/fb_handle.h"
 #include "platform/local_time.h"
 
 namespace vigilato {
@@ -17,13 +18,12 @@ namespace vigilato {
 class FbOutputRow {
  public:
   FbOutputRow() = default;
-  ~FbOutputRow();
   FbOutputRow(const FbOutputRow&) = delete;
   FbOutputRow& operator=(const FbOutputRow&) = delete;
 
-  // Takes a reference to the statement's output description; nullptr drops it.
-  void Describe(Firebird::IMessageMetadata* output);
-  Firebird::IMessageMetadata* Metadata() const { return metadata_; }
+  // Lays the row out by the statement's output description, which it keeps; an empty one drops it.
+  void Describe(FbHandle<Firebird::IMessageMetadata> output);
+  Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
   unsigned char* Buffer() { return buffer_.empty() ? nullptr : buffer_.data(); }
   std::size_t FieldCount() const { return fields_.size(); }
   const std::string& Name(std::size_t field) const { return fields_[field].name; }
@@ -50,7 +50,7 @@ class FbOutputRow {
   std::int64_t ScaledInteger(std::size_t field) const;
   double Floating(std::size_t field) const;
 
-  Firebird::IMessageMetadata* metadata_ = nullptr;
+  FbHandle<Firebird::IMessageMetadata> metadata_;
   std::vector<Field> fields_;
   std::vector<unsigned char> buffer_;
 };

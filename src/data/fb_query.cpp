@@ -2,10 +2,12 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
 #include "data/fb_connection.h"
+#include "data/fb_handle.h"
 #include "data/fb_input_message.h"
 #include "data/fb_output_row.h"
 #include "data/fb_status.h"
@@ -29,12 +31,12 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   PositionalSql positional;
   std::map<std::string, FbParameterValue> values;  // by upper-cased name
 
-  Firebird::IStatement* statement = nullptr;
-  Firebird::IMessageMetadata* statement_input = nullptr;
+  FbHandle<Firebird::IStatement> statement;
+  FbHandle<Firebird::IMessageMetadata> statement_input;
   unsigned statement_type = 0;
   FbInputMessage input;
   FbOutputRow row;
-  Firebird::IResultSet* cursor = nullptr;
+  FbHandle<Firebird::IResultSet> cursor;
   bool eof = true;
 
   Impl(FbConnection& c, FbTransaction& t) : connection(c), transaction(t) {
@@ -51,46 +53,33 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   Impl& operator=(const Impl&) = delete;
 
   void CloseCursor() override {
-    if (cursor == nullptr) return;
-    bool failed = false;
-    {
-      FbWatchedCall call(connection);
-      cursor->close(call.status());
-      failed = call.Failed();
-    }
-    if (failed) cursor->release();
-    cursor = nullptr;
+    if (!cursor) return;
+    FbWatchedCall call(connection);
+    cursor->close(call.status());
+    cursor.AfterEndingCall(call.Failed());
     eof = true;
   }
 
   void ReleaseServerObjects() override {
     CloseCursor();
-    input.Reset();
-    row.Describe(nullptr);
-    if (statement_input != nullptr) statement_input->release();
-    statement_input = nullptr;
-    if (statement != nullptr) {
-      bool failed = false;
-      {
-        FbWatchedCall call(connection);
-        statement->free(call.status());
-        failed = call.Failed();
-      }
-      if (failed) statement->release();
-      statement = nullptr;
-    }
+    DropDescriptions();
+    if (!statement) return;
+    FbWatchedCall call(connection);
+    statement->free(call.status());
+    statement.AfterEndingCall(call.Failed());
   }
 
   void AbandonServerObjects() override {
-    if (cursor != nullptr) cursor->release();
-    cursor = nullptr;
+    cursor.Reset();
     eof = true;
+    DropDescriptions();
+    statement.Reset();
+  }
+
+  void DropDescriptions() {
     input.Reset();
-    row.Describe(nullptr);
-    if (statement_input != nullptr) statement_input->release();
-    statement_input = nullptr;
-    if (statement != nullptr) statement->release();
-    statement = nullptr;
+    row.Describe({});
+    statement_input.Reset();
   }
 
   FbParameterValue& Parameter(std::string_view name) {
@@ -102,28 +91,23 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   }
 
   void Prepare(Firebird::ITransaction* handle) {
-    if (statement != nullptr) return;
+    if (statement) return;
     const std::string text = Utf8ToCp1252(positional.sql);
     Firebird::IAttachment* attachment = connection.Attachment();
     {
       FbWatchedCall call(connection);
-      statement = attachment->prepare(call.status(), handle, static_cast<unsigned>(text.size()), text.c_str(),
-                                      connection.Dialect(), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+      statement.Reset(attachment->prepare(call.status(), handle, static_cast<unsigned>(text.size()),
+                                          text.c_str(), connection.Dialect(),
+                                          Firebird::IStatement::PREPARE_PREFETCH_METADATA));
       call.Check();
     }
     // The metadata came with the prepare: these calls stay in the client.
     FbStatus status;
     statement_type = statement->getType(status.get());
-    statement_input = statement->getInputMetadata(status.get());
-    Firebird::IMessageMetadata* output = statement->getOutputMetadata(status.get());
+    statement_input.Reset(statement->getInputMetadata(status.get()));
+    FbHandle<Firebird::IMessageMetadata> output(statement->getOutputMetadata(status.get()));
     status.Check();
-    try {
-      row.Describe(output);
-    } catch (...) {
-      output->release();
-      throw;
-    }
-    output->release();
+    row.Describe(std::move(output));
   }
 
   void BindParameters() {
@@ -133,7 +117,7 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
       const auto found = values.find(name);
       slots.push_back(found == values.end() ? nullptr : &found->second);
     }
-    input.Fill(statement_input, slots);
+    input.Fill(statement_input.get(), slots);
   }
 
   void Fetch() {
@@ -150,8 +134,8 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     BindParameters();
     {
       FbWatchedCall call(connection);
-      cursor =
-          statement->openCursor(call.status(), handle, input.Metadata(), input.Buffer(), row.Metadata(), 0);
+      cursor.Reset(
+          statement->openCursor(call.status(), handle, input.Metadata(), input.Buffer(), row.Metadata(), 0));
       call.Check();
     }
     Fetch();
@@ -173,9 +157,9 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   // The field's index, or no value when the query stands on no row (after the last one, or on an
   // empty result): the field then reads as NULL, as an empty selection does.
   std::optional<std::size_t> CurrentField(std::string_view name) const {
-    if (statement == nullptr) throw DatabaseError("Query is not open: '" + std::string(name) + "'");
+    if (!statement) throw DatabaseError("Query is not open: '" + std::string(name) + "'");
     const std::size_t index = row.IndexOf(name);
-    if (cursor == nullptr || eof) return std::nullopt;
+    if (!cursor || eof) return std::nullopt;
     return index;
   }
 };
@@ -228,11 +212,11 @@ void FbQuery::SetDate(std::string_view name, const LocalDateTime& day) {
 void FbQuery::SetNull(std::string_view name) { impl_->Parameter(name).kind = FbParameterValue::Kind::kNull; }
 
 void FbQuery::Open() { impl_->Open(); }
-bool FbQuery::Active() const { return impl_->cursor != nullptr; }
+bool FbQuery::Active() const { return static_cast<bool>(impl_->cursor); }
 bool FbQuery::Eof() const { return impl_->eof; }
 
 void FbQuery::Next() {
-  if (impl_->cursor == nullptr || impl_->eof) return;
+  if (!impl_->cursor || impl_->eof) return;
   impl_->Fetch();
 }
 

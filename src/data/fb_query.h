@@ -6,29 +6,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/money.h"
+#include "data/database_error.h"
 #include "platform/local_time.h"
 
 namespace vigilato {
-
-// Every database failure, carrying the server's message.
-class DatabaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-  DatabaseError(const std::string& message, bool connection_lost)
-      : std::runtime_error(message), connection_lost_(connection_lost) {}
-
-  // The server ended the attachment (an administrator's delete from MON$ATTACHMENTS, a shutdown) or the
-  // link to it broke: the connection is of no further use and must be opened anew.
-  bool ConnectionLost() const { return connection_lost_; }
-
- private:
-  bool connection_lost_ = false;
-};
 
 class FbConnection;
 class FbTransaction;

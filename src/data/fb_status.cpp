@@ -15,10 +15,9 @@ namespace {
 // At exit the client library lets go of its engine, plugins and caches (the embedded engine flushes
 // and closes its databases here).
 void ShutDownClientLibrary() {
-  Firebird::IProvider* provider = FbMaster()->getDispatcher();
+  const FbHandle<Firebird::IProvider> provider(FbMaster()->getDispatcher());
   FbStatus status;
   provider->shutdown(status.get(), 0, fb_shutrsn_app_stopped);
-  provider->release();
 }
 
 }  // namespace
@@ -38,9 +37,7 @@ Firebird::IMaster* FbMaster() {
   return master;
 }
 
-FbStatus::FbStatus() : status_(FbMaster()->getStatus()), wrapper_(status_) {}
-
-FbStatus::~FbStatus() { status_->dispose(); }
+FbStatus::FbStatus() : status_(FbMaster()->getStatus()), wrapper_(status_.get()) {}
 
 std::string FbStatus::Message() {
   if (!wrapper_.hasData() || (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) == 0) return {};
@@ -89,16 +86,3 @@ void FbStatus::Check() {
 }
 
 }  // namespace vigilato
-
-#if defined(__SANITIZE_ADDRESS__)
-// The Firebird client and its engine keep iconv and ICU state for the life of the process; the leak
-// checker is told so, and still sees every leak of the program's own.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\n"
-         "leak:libEngine12.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n"
-         "leak:__gconv_open\n"
-         "leak:__gconv_lookup_cache\n";
-}
-#endif

@@ -4,9 +4,9 @@
 #include <firebird/Interface.h>
 
 #include <string>
-#include <type_traits>
 
-#include "data/fb_query.h"
+#include "data/database_error.h"
+#include "data/fb_handle.h"
 
 namespace vigilato {
 
@@ -17,7 +17,6 @@ Firebird::IMaster* FbMaster();
 class FbStatus {
  public:
   FbStatus();
-  ~FbStatus();
   FbStatus(const FbStatus&) = delete;
   FbStatus& operator=(const FbStatus&) = delete;
 
@@ -29,23 +28,8 @@ class FbStatus {
   bool ConnectionLost();
 
  private:
-  Firebird::IStatus* status_;
+  FbHandle<Firebird::IStatus> status_;
   Firebird::CheckStatusWrapper wrapper_;
 };
-
-// Calls `call(&status)` and raises DatabaseError when it fails, e.g.
-// `auto* att = Checked([&](auto* st) { return provider->attachDatabase(st, ...); });`
-template <typename Call>
-auto Checked(Call&& call) {
-  FbStatus status;
-  if constexpr (std::is_void_v<decltype(call(status.get()))>) {
-    call(status.get());
-    status.Check();
-  } else {
-    auto result = call(status.get());
-    status.Check();
-    return result;
-  }
-}
 
 }  // namespace vigilato

@@ -51,8 +51,8 @@ void FbTransaction::Start() {
   Firebird::IAttachment* attachment = connection_.Attachment();
   FbWatchedCall call(connection_);
   // An empty parameter block takes the server's defaults: concurrency (snapshot), wait, read-write.
-  handle_ = attachment->startTransaction(call.status(), static_cast<unsigned>(parameters_.size()),
-                                         parameters_.empty() ? nullptr : parameters_.data());
+  handle_.Reset(attachment->startTransaction(call.status(), static_cast<unsigned>(parameters_.size()),
+                                             parameters_.empty() ? nullptr : parameters_.data()));
   call.Check();
 }
 
@@ -61,32 +61,24 @@ void FbTransaction::Commit() {
   for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
   FbWatchedCall call(connection_);
   handle_->commit(call.status());
-  call.Check();  // on failure the handle stays: the transaction is still active
-  handle_ = nullptr;
+  call.Check();                    // on failure the handle stays: the transaction is still active
+  handle_.AfterEndingCall(false);  // committed: the commit released it
 }
 
 Firebird::ITransaction* FbTransaction::Handle() {
   Start();
-  return handle_;
+  return handle_.get();
 }
 
 void FbTransaction::Rollback() {
   if (!Active()) return;
   for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
-  bool failed = false;
-  {
-    FbWatchedCall call(connection_);
-    handle_->rollback(call.status());
-    failed = call.Failed();
-  }
-  if (failed) handle_->release();
-  handle_ = nullptr;
+  FbWatchedCall call(connection_);
+  handle_->rollback(call.status());
+  handle_.AfterEndingCall(call.Failed());
 }
 
-void FbTransaction::Abandon() {
-  if (handle_ != nullptr) handle_->release();
-  handle_ = nullptr;
-}
+void FbTransaction::Abandon() { handle_.Reset(); }
 
 void FbTransaction::AddUser(FbTransactionUser* user) { users_.push_back(user); }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "data/fb_handle.h"
+
 namespace vigilato {
 
 class FbConnection;
@@ -40,7 +42,7 @@ class FbTransaction {
   void Start();
   // Commits when active; does nothing otherwise. A failed commit leaves the transaction active.
   void Commit();
-  bool Active() const { return handle_ != nullptr; }
+  bool Active() const { return static_cast<bool>(handle_); }
   // Rolls back when active. A snapshot transaction that met a write conflict would meet it again on
   // every later write, so a failed write's transaction is ended this way. When the rollback fails (the
   // link is gone) the handle is let go all the same; nothing is raised.
@@ -57,7 +59,7 @@ class FbTransaction {
 
  private:
   FbConnection& connection_;
-  Firebird::ITransaction* handle_ = nullptr;
+  FbHandle<Firebird::ITransaction> handle_;
   std::vector<unsigned char> parameters_;  // empty: the server's defaults
   std::vector<FbTransactionUser*> users_;
 };

@@ -50,15 +50,6 @@ std::string ComPrecos(const std::string& selecao, const char* bico) {
   return std::string(kSqlPrecosSelecaoInicio) + bico + kSqlPrecosSelecaoMeio + selecao + kSqlPrecosSelecaoFim;
 }
 
-bool ExaminaCombustiveisPara(const std::string& tipo_envio) {
-  return tipo_envio == kTipoEnvioCombustivel || tipo_envio == kTipoEnvioCombustivelEItem;
-}
-
-bool ExaminaItensPara(const std::string& tipo_envio) {
-  return tipo_envio == kTipoEnvioItem || tipo_envio == kTipoEnvioCombustivelEItem ||
-         tipo_envio == kTipoEnvioSubGrupos;
-}
-
 std::string NomeParametroSubGrupo(std::size_t index) { return "SUBGRUPO_" + std::to_string(index); }
 
 // The longest text a parameter may be declared to hold.
@@ -91,7 +82,7 @@ PriceDetectionPass::PriceDetectionPass(TDM& dm, PriceLookupInputs inputs, Unpric
 
 PriceDetectionPass::~PriceDetectionPass() = default;
 
-DetectionOutcome PriceDetectionPass::Run(const std::string& tipo_envio, const std::string& sub_grupos) {
+DetectionOutcome PriceDetectionPass::Run(std::optional<SendingKind> kind, const std::string& sub_grupos) {
   dm_.AtualizaTransacaoPesquisa();  // a fresh snapshot for this pass
   insere_ = dm_.NewQueryAlteracao();
   insere_->SetSql(kSqlInsere);
@@ -99,8 +90,8 @@ DetectionOutcome PriceDetectionPass::Run(const std::string& tipo_envio, const st
   atualiza_->SetSql(kSqlAtualiza);
 
   const std::unique_ptr<FbQuery> query = dm_.NewQuery();
-  if (ExaminaCombustiveisPara(tipo_envio)) ExaminaCombustiveis(*query);
-  if (ExaminaItensPara(tipo_envio)) ExaminaItens(*query, tipo_envio, sub_grupos);
+  if (IncludesFuels(kind)) ExaminaCombustiveis(*query);
+  if (IncludesItems(kind)) ExaminaItens(*query, kind, sub_grupos);
   dm_.ConfirmaTransacao();
   outcome_.items_examined = examinados_.size();
   return std::move(outcome_);
@@ -111,12 +102,12 @@ void PriceDetectionPass::ExaminaCombustiveis(FbQuery& query) {
   ExaminaSelecao(query);
 }
 
-void PriceDetectionPass::ExaminaItens(FbQuery& query, const std::string& tipo_envio,
+void PriceDetectionPass::ExaminaItens(FbQuery& query, std::optional<SendingKind> kind,
                                       const std::string& sub_grupos) {
   query.Close();
   std::string sql = kSqlItens;
   std::vector<std::string> subgrupos;
-  if (tipo_envio == kTipoEnvioSubGrupos && !TrimSpaces(sub_grupos).empty()) {
+  if (kind == SendingKind::kSubGruposSelecionados && !TrimSpaces(sub_grupos).empty()) {
     subgrupos = SeparaTexto(JoinLinesWithSemicolons(sub_grupos), ";");
     sql += FiltroSubGrupos(subgrupos);
   }

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/money.h"
+#include "config/sending_kind.h"
 
 namespace vigilato {
 
@@ -45,11 +47,10 @@ class PriceDetectionPass {
   PriceDetectionPass(const PriceDetectionPass&) = delete;
   PriceDetectionPass& operator=(const PriceDetectionPass&) = delete;
 
-  // Runs the pass for `tipo_envio` ("Combustivel", "Item", "Combustivel e Item" or "SubGrupos
-  // Selecionados"; anything else examines nothing). An item without a standard price is skipped and
-  // listed in the outcome when it has just lost its price; it is not an error. Any error ends the pass
-  // where it happens.
-  DetectionOutcome Run(const std::string& tipo_envio, const std::string& sub_grupos);
+  // Runs the pass for the kind of sending (none: examines nothing). An item without a standard price is
+  // skipped and listed in the outcome when it has just lost its price; it is not an error. Any error ends the
+  // pass where it happens.
+  DetectionOutcome Run(std::optional<SendingKind> kind, const std::string& sub_grupos);
 
  private:
   struct LastPrice {
@@ -58,7 +59,7 @@ class PriceDetectionPass {
   };
 
   void ExaminaCombustiveis(FbQuery& query);
-  void ExaminaItens(FbQuery& query, const std::string& tipo_envio, const std::string& sub_grupos);
+  void ExaminaItens(FbQuery& query, std::optional<SendingKind> kind, const std::string& sub_grupos);
   // Opens the selection, which carries each row's standard price and last recorded price, and checks
   // every row.
   void ExaminaSelecao(FbQuery& query);

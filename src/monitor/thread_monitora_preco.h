@@ -1,5 +1,5 @@
 // The monitoring worker: its own thread runs the cycle (detection pass, then publishing), and it holds
-// the per-station values both steps need, loaded from the station database by DMConectar.
+// the station's identity both steps need, loaded from the station database by DMConectar.
 //
 // The worker is created paused. The user interface pauses and resumes it; a pause takes effect only at
 // a safe point (before a cycle or between the two steps), where the worker holds no lock and is inside
@@ -16,9 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "monitor/failure_backoff.h"
+#include "monitor/cycle_pacing.h"
+#include "monitor/observer_slot.h"
 #include "monitor/pause_gate.h"
 #include "monitor/price_detection.h"
+#include "monitor/station_identity.h"
 #include "monitor/unpriced_items.h"
 #include "publish/http_transfer.h"
 #include "publish/publishing_step.h"
@@ -55,12 +57,6 @@ class TThreadMonitoraPreco {
     PublishingOutcome publishing;  // EnviaAtualizacoes: as far as the run got
   };
 
-  // The interval a worker starts with.
-  static constexpr std::int32_t kIntervaloPadrao = 1000;
-  // A quiet cycle is followed by a wait of at least this many times its own duration, so watching
-  // takes a bounded share of the database server however large the station.
-  static constexpr int kEsperaPorDuracao = 9;
-
   using PausedCallback = PauseGate::PausedCallback;
   using StepObserver = std::function<void(Step)>;
   using CycleObserver = std::function<void(const CycleReport&)>;
@@ -71,8 +67,8 @@ class TThreadMonitoraPreco {
   TThreadMonitoraPreco(const TThreadMonitoraPreco&) = delete;
   TThreadMonitoraPreco& operator=(const TThreadMonitoraPreco&) = delete;
 
-  // Connects the database module with the settings' alias and loads the parameter-derived values.
-  // Errors propagate; values loaded before the error keep their new contents.
+  // Connects the database module with the settings' alias and loads the station's identity for the
+  // settings' host. Errors propagate; values loaded before the error keep their new contents.
   void DMConectar();
 
   // The two steps of a cycle. The cycle calls them on the worker thread; anyone else may call them only
@@ -91,6 +87,10 @@ class TThreadMonitoraPreco {
 
   // Ends the thread at its next safe point and waits for it. A running step is finished first.
   void Stop();
+  // The same with a running step cut short, for the end of the session, when the system waits only
+  // seconds: its request to the service is abandoned and its call into the database ended, so it fails
+  // at once (nothing the service did not accept is marked) and is logged as failed.
+  void StopNow();
   // True when the thread body has returned (Active found false, or stopped).
   bool Finished() const;
 
@@ -102,20 +102,15 @@ class TThreadMonitoraPreco {
   // The cycle goes on while Active is true; it is tested before every cycle.
   bool Active() const;
   void SetActive(bool active);
+  // The wait after a quiet cycle (at least; see CyclePacing), in milliseconds.
   std::int32_t IntervalodeCiclo() const;
   void SetIntervalodeCiclo(std::int32_t milliseconds);
+  // The station's identity as the steps read it now, whole.
+  StationIdentity Identity() const;
+  // The host this computer works as: the configuration dialog sets it when the user picks another; the
+  // next DMConectar reads the host parameters for it.
   std::string NomHostTrabalho() const;
   void SetNomHostTrabalho(std::string host);
-  std::string TipoPrecoPadrao() const;
-  void SetTipoPrecoPadrao(std::string letter);
-  std::string TokenIntegracaoAbastix() const;
-  void SetTokenIntegracaoAbastix(std::string token);
-  std::string codigoEmpresaAbastix() const;
-  void SetcodigoEmpresaAbastix(std::string code);
-  // Values the two steps read that have no property of their own, readable for diagnostics and tests.
-  std::int32_t CodConsumidorPadrao() const;
-  std::int32_t CodFormaPagtoPadrao() const;
-  std::string Orv() const;
   // How the publishing step reaches the price service (the program's time-outs by default); tests and
   // the soak run shorten the time-out so a hanging service costs seconds.
   void SetHttpTransferSettings(HttpTransferSettings settings);
@@ -127,23 +122,18 @@ class TThreadMonitoraPreco {
   // The step's body with its error logged and recovered from; true when it raised nothing.
   bool RunStepBody(void (TThreadMonitoraPreco::*body)(), const char* log_prefix);
   void ReportStep(Step step, bool failed);
-  std::chrono::milliseconds WaitAfterCycle(const CycleReport& report);
+  void SetIdentity(StationIdentity identity);
 
   TDM& dm_;
   TSettings& settings_;
 
-  // Written by DMConectar and the configuration dialog, read by both steps.
-  mutable std::mutex fields_lock_;
-  std::int32_t pCodConsumidorPadrao = 0;
-  std::int32_t pCodFormaPagtoPadrao = 0;
-  std::string pNomHostTrabalho;
-  std::string pcodigoEmpresaAbastix;
-  std::string pTokenIntegracaoAbastix;
-  std::string pOrv;
-  std::string pTipoPrecoPadrao;
-  HttpTransferSettings http_settings_;
-  std::atomic<std::int32_t> pIntervalodeCiclo{kIntervaloPadrao};
+  // Written whole by DMConectar (the host also by the configuration dialog), read whole by each step.
+  mutable std::mutex identity_lock_;
+  StationIdentity identity_;
+  HttpTransferSettings http_settings_;  // under identity_lock_ too
   std::atomic<bool> pActive{false};
+  // Set by StopNow; the publishing step's transfers watch it.
+  std::atomic<bool> abandon_transfers_{false};
 
   // Worker thread only (or a caller of the steps while the worker is paused).
   UnpricedItems sem_preco_;
@@ -152,11 +142,10 @@ class TThreadMonitoraPreco {
   std::string ultimo_erro_;       // what the last failing step of this cycle logged
 
   PauseGate gate_;
-  FailureBackoff backoff_;
-  std::mutex observers_lock_;
-  StepObserver step_observer_;
-  StepReportObserver step_report_observer_;
-  CycleObserver cycle_observer_;
+  CyclePacing pacing_;
+  ObserverSlot<Step> step_observer_;
+  ObserverSlot<StepReport> step_report_observer_;
+  ObserverSlot<CycleReport> cycle_observer_;
   std::atomic<bool> finished_{false};
   std::thread thread_;
 };

@@ -92,6 +92,12 @@ std::size_t CollectStatusLine(char* data, std::size_t size, std::size_t count, v
   return size * count;
 }
 
+// Called by libcurl often during the transfer, also while it waits for data; non-zero abandons it.
+int AbandonWhenAsked(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abandon);
+  return flag != nullptr && flag->load() ? 1 : 0;
+}
+
 // libcurl would guess a scheme for an address without one; the service is always given a full address,
 // so anything else (such as a bare path when no base address is set) fails here.
 void RejectIncompleteUrl(const std::string& url) {
@@ -124,6 +130,13 @@ void SetTransport(CURL* handle, const HttpTransferSettings& settings) {
   SetOption(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   // A reply that announces its size beyond the bound is refused before its body is read.
   SetOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestReplyBytes));
+  if (settings.abandon != nullptr) {
+    SetOption(handle, CURLOPT_XFERINFOFUNCTION, &AbandonWhenAsked);
+    // libcurl hands the pointer back as it is; the callback only reads through it.
+    SetOption(handle, CURLOPT_XFERINFODATA,
+              static_cast<void*>(const_cast<std::atomic<bool>*>(settings.abandon)));
+    SetOption(handle, CURLOPT_NOPROGRESS, 0L);
+  }
 }
 
 void SetMethodAndBody(CURL* handle, const std::string& body) {
@@ -177,6 +190,7 @@ std::string ExecutaRequisicaoHttp(const std::string& url, const std::string& bod
     ReleaseFreeMemory();
     throw AbastixError(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
   }
+  if (result == CURLE_ABORTED_BY_CALLBACK) throw AbastixError(kTransferAbandonedMessage);
   if (result != CURLE_OK) throw AbastixError(error_text[0] != '\0' ? error_text : curl_easy_strerror(result));
 
   long status = 0;

@@ -9,8 +9,10 @@
 #include "common/money.h"
 #include "common/text.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
+#include "data/station_parameters.h"
 #include "publish/abastix_client.h"
 #include "publish/modalidade_produto.h"
 
@@ -18,9 +20,6 @@ namespace vigilato {
 namespace {
 
 constexpr std::size_t kLinhasPorLote = 10;  // "first 10" of both selections
-constexpr int kParametroUrlRequisicao = 20007;
-constexpr int kParametroUrlOutroApp = 20008;
-constexpr int kParametroTipoCustomizacao = 20011;
 
 // Both selections take only this service's rows: another application's pending rows would otherwise
 // be sent here and, never marked, hold places of every batch for good.
@@ -57,9 +56,13 @@ constexpr const char* kSqlMarcaNotificado =
 
 // The three host parameters that say where and how the request goes, in one statement rather than one
 // statement each: the same rows, the same values as read one by one, a third of the round trips.
-constexpr const char* kSqlParametrosEnvio =
-    "select a.cod_parametro, a.val_parametro from tab_parametro_host a where a.cod_parametro in (20007, "
-    "20008, 20011) and a.nom_host = :nom_host";
+const std::string& SqlParametrosEnvio() {
+  static const std::string sql =
+      "select a.cod_parametro, a.val_parametro from tab_parametro_host a where a.cod_parametro in (" +
+      std::to_string(parametro::kUrlRequisicao) + ", " + std::to_string(parametro::kUrlOutroApp) + ", " +
+      std::to_string(parametro::kTipoCustomizacao) + ") and a.nom_host = :nom_host";
+  return sql;
+}
 
 struct ParametrosEnvio {
   std::string url_requisicao;
@@ -73,15 +76,15 @@ ParametrosEnvio LeParametrosEnvio(TDM& dm, const std::string& nom_host) {
   ParametrosEnvio parametros;
   std::set<int> lidos;
   const std::unique_ptr<FbQuery> query = dm.NewQuery();
-  query->SetSql(kSqlParametrosEnvio);
+  query->SetSql(SqlParametrosEnvio());
   query->SetText("nom_host", nom_host);
   for (query->Open(); !query->Eof(); query->Next()) {
     const int codigo = query->FieldInt("cod_parametro");
     if (!lidos.insert(codigo).second) continue;
     std::string valor = query->FieldText("val_parametro");
-    if (codigo == kParametroUrlRequisicao) parametros.url_requisicao = std::move(valor);
-    if (codigo == kParametroUrlOutroApp) parametros.url_outro_app = std::move(valor);
-    if (codigo == kParametroTipoCustomizacao) parametros.tipo_customizacao = std::move(valor);
+    if (codigo == parametro::kUrlRequisicao) parametros.url_requisicao = std::move(valor);
+    if (codigo == parametro::kUrlOutroApp) parametros.url_outro_app = std::move(valor);
+    if (codigo == parametro::kTipoCustomizacao) parametros.tipo_customizacao = std::move(valor);
   }
   return parametros;
 }
@@ -187,9 +190,8 @@ void PublicaAlteracoesPendentes(TDM& dm, const PublishingInputs& inputs, Publish
   std::vector<PendingRow> fuel_rows;
   // The fuel selection's rows are among the pending rows the item selection looks at, in the same
   // snapshot: when that one finds none, there is no nozzle to walk for. Its entries still go first.
-  const bool inclui_combustiveis =
-      inputs.tipo_envio == kTipoEnvioCombustivel || inputs.tipo_envio == kTipoEnvioCombustivelEItem;
-  if (inclui_combustiveis && !item_rows.empty()) fuel_rows = ReadSelection(*query, kSqlCombustiveisPendentes);
+  if (IncludesFuels(inputs.sending_kind) && !item_rows.empty())
+    fuel_rows = ReadSelection(*query, kSqlCombustiveisPendentes);
   query->Close();
   AppendEntries(fuel_rows, lista);
   AppendEntries(item_rows, lista);

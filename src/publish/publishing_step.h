@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/sending_kind.h"
 #include "publish/http_transfer.h"
 
 namespace vigilato {
@@ -14,7 +15,7 @@ class TDM;
 
 // The worker's values the step needs.
 struct PublishingInputs {
-  std::string tipo_envio;
+  std::optional<SendingKind> sending_kind;
   std::string nom_host_trabalho;
   std::string token_integracao;
   std::string codigo_empresa;

@@ -10,6 +10,7 @@
 #include "alias_section_writer.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "support/recording_notifier.h"

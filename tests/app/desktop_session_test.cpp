@@ -65,6 +65,7 @@ class RecordingShell : public DesktopShell {
   void ServeEventsBriefly() override {
     main_thread.ServeUntil([] { return true; });
   }
+  void EndDialogs() override { calls.push_back("end dialogs"); }
 
   Strings calls;
   Strings errors;
@@ -240,6 +241,58 @@ TEST_F(DesktopSessionTest, ADialogErrorEndsStartUpAndIsReported) {
   EXPECT_FALSE(session.Start());
   EXPECT_EQ(shell_.errors, Strings{"falha no diálogo"});
   EXPECT_EQ(shell_.calls, (Strings{"window", "dialog"}));
+}
+
+// The session ends inside the first-start dialog, before the worker exists: start-up goes no further
+// once the dialog returns, and nothing is released before Shutdown.
+TEST_F(DesktopSessionTest, AnEndInsideTheFirstStartDialogEndsStartUpThere) {
+  DesktopSession* running = nullptr;
+  shell_.dialog_actions.push_back([&](TSettings&) {
+    running->EndInOrder();
+    EXPECT_NE(running->DM(), nullptr);
+    return false;
+  });
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  running = &session;
+  ASSERT_TRUE(session.Start());
+  EXPECT_TRUE(shell_.errors.empty());
+  EXPECT_EQ(shell_.calls, (Strings{"dialog before the worker", "end dialogs"}));
+  EXPECT_EQ(session.Worker(), nullptr);
+  ASSERT_NE(session.DM(), nullptr);
+  EXPECT_FALSE(session.DM()->Connected());
+  session.Shutdown();
+  EXPECT_EQ(session.DM(), nullptr);
+}
+
+// The session ends inside the configuration dialog of the running program: the worker has ended and
+// the database is closed before the dialog returns, and the settings command that opened it does not
+// connect the database again as it unwinds.
+TEST_F(DesktopSessionTest, AnEndInsideTheSettingsDialogLeavesTheWorkerEndedAndTheDatabaseClosed) {
+  WriteSettings(database_.Alias(), database_.HostName());
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(MonitoringBegins());
+  std::uint64_t calls_at_the_end = 0;
+  bool worker_ended_in_dialog = false;
+  shell_.dialog_actions.push_back([&](TSettings&) {
+    session.EndInOrder();
+    worker_ended_in_dialog = session.Worker()->Finished();
+    calls_at_the_end = session.DM()->DatabaseCallCount();
+    return false;
+  });
+  bool dialog_over = false;
+  Strings reported;
+  ASSERT_TRUE(OpenSettingsWhilePaused(
+      *shell_.control, *session.Settings(), *session.DM(),
+      [&](const std::string& text) { reported.push_back(text); }, [&] { dialog_over = true; }));
+  ASSERT_TRUE(shell_.main_thread.ServeUntil([&] { return dialog_over; }));
+  EXPECT_TRUE(worker_ended_in_dialog);
+  EXPECT_TRUE(reported.empty());
+  EXPECT_FALSE(session.DM()->Connected());
+  EXPECT_EQ(session.DM()->DatabaseCallCount(), calls_at_the_end);
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 0);
+  session.Shutdown();
+  EXPECT_EQ(session.DM(), nullptr);
 }
 
 }  // namespace

@@ -72,9 +72,9 @@ class WorkerConnectionTest : public ::testing::Test {
 
   void ExpectWorkerOnTheSavedStation() {
     EXPECT_TRUE(station_.Dm().Connected());
-    EXPECT_EQ(worker_.Orv(), station_.Data().product);
+    EXPECT_EQ(worker_.Identity().orv, station_.Data().product);
     EXPECT_EQ(worker_.NomHostTrabalho(), station_.Data().host_name);
-    EXPECT_EQ(worker_.TokenIntegracaoAbastix(), "d3m0-t0k3n-1nt3gr4c40-0001");
+    EXPECT_EQ(worker_.Identity().token_integracao, "d3m0-t0k3n-1nt3gr4c40-0001");
   }
 
   testing::WorkerStation station_;
@@ -93,8 +93,8 @@ TEST_F(WorkerConnectionTest, AConfirmedHostIsReadBackAndItsIdentityLoaded) {
   EXPECT_EQ(station_.Settings().HostClone(), kOtherHost);
   EXPECT_TRUE(station_.Dm().Connected());
   EXPECT_EQ(worker_.NomHostTrabalho(), kOtherHost);
-  EXPECT_EQ(worker_.TokenIntegracaoAbastix(), kOtherToken);
-  EXPECT_EQ(worker_.codigoEmpresaAbastix(), kOtherCompany);
+  EXPECT_EQ(worker_.Identity().token_integracao, kOtherToken);
+  EXPECT_EQ(worker_.Identity().codigo_empresa, kOtherCompany);
 }
 
 // Cancelled after picking another alias and host: the settings stay, and the worker is back on the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "support/recording_notifier.h"

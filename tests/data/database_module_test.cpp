@@ -6,6 +6,7 @@
 #include <set>
 
 #include "alias_section_writer.h"
+#include "data/database_error.h"
 #include "data/fb_connection.h"
 #include "station_seed.h"
 #include "support/firebird_server.h"

@@ -17,14 +17,19 @@
 
 namespace vigilato::testing {
 
+// Tallies the cycles of one worker from its construction on. It takes its hook back when it goes (the
+// worker calls no hook after that), so it may go before or after the worker.
 class CycleTally {
  public:
-  void Attach(TThreadMonitoraPreco& worker) {
-    worker.SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
+  explicit CycleTally(TThreadMonitoraPreco& worker) : worker_(worker) {
+    worker_.SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
       const std::lock_guard guard(lock_);
       reports_.push_back(report);
     });
   }
+  ~CycleTally() { worker_.SetCycleObserver({}); }
+  CycleTally(const CycleTally&) = delete;
+  CycleTally& operator=(const CycleTally&) = delete;
 
   // Whether some cycle so far is one `which` picks.
   bool Any(const std::function<bool(const TThreadMonitoraPreco::CycleReport&)>& which) const {
@@ -52,6 +57,7 @@ class CycleTally {
   }
 
  private:
+  TThreadMonitoraPreco& worker_;
   mutable std::mutex lock_;
   std::vector<TThreadMonitoraPreco::CycleReport> reports_;
 };

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "cycle_tally.h"
+#include "data/database_error.h"
 #include "data/fb_watched_call.h"
 #include "monitor/thread_monitora_preco.h"
 #include "server_station.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -26,21 +28,16 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CycleTally;
 using testing::Eventually;
+using testing::kPatience;
 using testing::ServerStation;
+using testing::StartWorker;
 
-constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 // Time limits of a few seconds, so the faults they end show within a test.
 constexpr auto kShortCallTimeLimit = 2s;
 constexpr auto kShortLockTimeout = 2s;
 // How long a test waits for such a limit to act: a deadline against hanging (should the limit stop
 // working), far beyond what it needs.
 constexpr auto kLimitDeadline = 60s;
-
-void Start(TThreadMonitoraPreco& worker) {
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
-}
 
 // One log line per failing step and cycle, each naming its step.
 void ExpectOneLogLinePerFailingStep(const ServerStation& station, const CycleTally& tally) {
@@ -83,10 +80,9 @@ std::unique_ptr<TDM> HoldMonitorRowLock(ServerStation& station, const std::strin
 TEST(DatabaseFaults, AnAttachmentKilledByTheServerIsReopenedAndNothingIsLost) {
   ServerStation station(40);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
-  Start(worker);
+  CycleTally tally(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = ShopItem(station);
@@ -113,10 +109,9 @@ TEST(DatabaseFaults, AnAttachmentKilledByTheServerIsReopenedAndNothingIsLost) {
 TEST(DatabaseFaults, AWriteThatLosesToAnotherProgramsLockIsRetriedInAFreshTransaction) {
   ServerStation station(40);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
-  Start(worker);
+  CycleTally tally(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   // Another program changes the item's monitoring row and keeps its transaction open.
@@ -148,14 +143,13 @@ TEST(DatabaseFaults, AWriteThatLosesToAnotherProgramsLockIsRetriedInAFreshTransa
 TEST(DatabaseFaults, TheServerStoppedInTheMiddleOfAPassAndStartedAgainIsReconnected) {
   ServerStation station(400, ServerStation::Server::kOwn);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
+  CycleTally tally(worker);
   std::atomic<int> detection_passes = 0;
   worker.SetStepObserver([&](TThreadMonitoraPreco::Step step) {
     if (step == TThreadMonitoraPreco::Step::MonitorarPrecos) ++detection_passes;
   });
-  Start(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   // Every price changes, so the next pass has a row to write for every item; the server stops as soon
@@ -261,10 +255,9 @@ TEST(DatabaseFaults, TheWorkerOutlastsAServerThatStopsAnswering) {
   FbTimeouts timeouts;
   timeouts.call = kShortCallTimeLimit;
   station.Dm().SetTimeouts(timeouts);
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
-  Start(worker);
+  CycleTally tally(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const int failures_before = tally.FailingSteps();
@@ -299,10 +292,9 @@ TEST(DatabaseFaults, AWriteHeldUpByAnotherProgramsLockFailsAfterTheLockTimeoutAn
   FbTimeouts timeouts;
   timeouts.lock = kShortLockTimeout;
   station.Dm().SetTimeouts(timeouts);
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
-  Start(worker);
+  CycleTally tally(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   // Another program changes the item's monitoring row and keeps its transaction open.

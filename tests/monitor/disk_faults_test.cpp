@@ -15,6 +15,7 @@
 #include "monitor/thread_monitora_preco.h"
 #include "support/sim_faults_builder.h"
 #include "support/temp_folder.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -23,25 +24,20 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CycleTally;
 using testing::Eventually;
+using testing::kPatience;
+using testing::SmallStation;
+using testing::StartWorker;
 using testing::TempFolder;
 using testing::WorkerStation;
-
-constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 
 // Runs the worker in `folder` (its current directory, where LOG goes) through a price change, a
 // failing service and its recovery.
 void ExpectNothingLostWithLogsIn(const std::filesystem::path& folder) {
-  WorkerStation::Options options;
-  options.data.item_count = 30;
-  options.tipo_envio = kTipoEnvioItem;
-  WorkerStation station(options);
+  WorkerStation station(SmallStation(kTipoEnvioItem, 30));
   const testing::ScopedCurrentDirectory logs_here(folder);
-  CycleTally tally;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  tally.Attach(worker);
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  CycleTally tally(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "data/database_error.h"
 #include "monitor/thread_monitora_preco.h"
 #include "worker_station.h"
 
@@ -42,12 +43,12 @@ TEST(DMConectar, LoadsTheParametersOfTheProduct) {
     TThreadMonitoraPreco worker(station.Dm(), station.Settings());
     worker.DMConectar();
     EXPECT_TRUE(station.Dm().Connected());
-    EXPECT_EQ(worker.Orv(), c.produto.value_or(""));
-    EXPECT_EQ(worker.CodConsumidorPadrao(), c.expected_consumidor);
-    EXPECT_EQ(worker.CodFormaPagtoPadrao(), c.expected_forma_pagto);
-    EXPECT_EQ(worker.TipoPrecoPadrao(), c.expected_tipo_preco);
-    EXPECT_EQ(worker.TokenIntegracaoAbastix(), "d3m0-t0k3n-1nt3gr4c40-0001");
-    EXPECT_EQ(worker.codigoEmpresaAbastix(), "1001");
+    EXPECT_EQ(worker.Identity().orv, c.produto.value_or(""));
+    EXPECT_EQ(worker.Identity().cod_consumidor_padrao, c.expected_consumidor);
+    EXPECT_EQ(worker.Identity().cod_forma_pagto_padrao, c.expected_forma_pagto);
+    EXPECT_EQ(worker.Identity().tipo_preco_padrao, c.expected_tipo_preco);
+    EXPECT_EQ(worker.Identity().token_integracao, "d3m0-t0k3n-1nt3gr4c40-0001");
+    EXPECT_EQ(worker.Identity().codigo_empresa, "1001");
     EXPECT_EQ(worker.NomHostTrabalho(), station.Data().host_name);
   }
 }
@@ -57,13 +58,13 @@ TEST(DMConectar, AnotherProductKeepsThePriceTypeOfAnEarlierLoad) {
   station.SetHostParameter(10017, "C");
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   worker.DMConectar();
-  ASSERT_EQ(worker.TipoPrecoPadrao(), "C");
+  ASSERT_EQ(worker.Identity().tipo_preco_padrao, "C");
 
   station.SetSystemParameter(5, "POSTO");
   station.SetHostParameter(10017, "B");
   worker.DMConectar();
-  EXPECT_EQ(worker.CodConsumidorPadrao(), 2);
-  EXPECT_EQ(worker.TipoPrecoPadrao(), "C");
+  EXPECT_EQ(worker.Identity().cod_consumidor_padrao, 2);
+  EXPECT_EQ(worker.Identity().tipo_preco_padrao, "C");
 }
 
 TEST(DMConectar, ResetsTheWorkingHostToTheSettingsHost) {
@@ -82,9 +83,30 @@ TEST(DMConectar, HostParametersOfAnotherHostReadEmpty) {
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   worker.DMConectar();
   EXPECT_EQ(worker.NomHostTrabalho(), "CAIXA99");
-  EXPECT_EQ(worker.TokenIntegracaoAbastix(), "");
-  EXPECT_EQ(worker.codigoEmpresaAbastix(), "");
-  EXPECT_EQ(worker.TipoPrecoPadrao(), "");
+  EXPECT_EQ(worker.Identity().token_integracao, "");
+  EXPECT_EQ(worker.Identity().codigo_empresa, "");
+  EXPECT_EQ(worker.Identity().tipo_preco_padrao, "");
+}
+
+// The values are read one after another; a read that fails leaves those read before it in place, and
+// the later ones as an earlier load left them.
+TEST(DMConectar, AFailedReadKeepsWhatWasReadBeforeIt) {
+  WorkerStation station;
+  TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  worker.DMConectar();
+  ASSERT_EQ(worker.Identity().token_integracao, "d3m0-t0k3n-1nt3gr4c40-0001");
+
+  station.SetSystemParameter(5, "POSTO");
+  // A host name no statement can take: the first read of a host parameter fails before the server.
+  SettingsValues values = station.Settings().Values();
+  values.HostClone = std::string(40000, 'H');
+  station.Settings().SetValues(values);
+  EXPECT_THROW(worker.DMConectar(), DatabaseError);
+  const StationIdentity identity = worker.Identity();
+  EXPECT_EQ(identity.nom_host_trabalho, values.HostClone);
+  EXPECT_EQ(identity.orv, "POSTO");
+  EXPECT_EQ(identity.cod_consumidor_padrao, 2);
+  EXPECT_EQ(identity.token_integracao, "d3m0-t0k3n-1nt3gr4c40-0001");
 }
 
 TEST(DMConectar, AFailedConnectionPropagates) {

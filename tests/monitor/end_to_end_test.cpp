@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monitor/thread_monitora_preco.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -15,10 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Eventually;
+using testing::kPatience;
 using testing::MonitorRow;
+using testing::StartWorker;
 using testing::WorkerStation;
-
-constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 
 WorkerStation::Options Station(int item_count) {
   WorkerStation::Options options;
@@ -27,16 +28,10 @@ WorkerStation::Options Station(int item_count) {
   return options;
 }
 
-void Start(TThreadMonitoraPreco& worker) {
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
-}
-
 TEST(EndToEnd, PriceChangesAndNewItemsReachTheService) {
   WorkerStation station(Station(40));
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  Start(worker);
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();
@@ -69,7 +64,7 @@ TEST(EndToEnd, TheServiceCatchesUpWithEveryChangeDespiteFailures) {
   faults.seed = 7;
   station.Simulator().SetFaults(faults);
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  Start(worker);
+  StartWorker(worker);
 
   const std::vector<std::string> barcodes = [&] {
     const std::set<std::string> all = station.Barcodes();

@@ -9,6 +9,7 @@
 #include "cycle_tally.h"
 #include "monitor/thread_monitora_preco.h"
 #include "server_station.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -17,9 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CycleTally;
 using testing::Eventually;
+using testing::kPatience;
 using testing::ServerStation;
-
-constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
+using testing::StartWorker;
 
 // Transactions of every attachment but the test's own and the server's.
 int OtherTransactions(ServerStation& station) {
@@ -31,13 +32,10 @@ int OtherTransactions(ServerStation& station) {
 TEST(IdleTransactions, NoneHeldWhileWaitingBackingOffOrPaused) {
   ServerStation station(40);
   if (!station.Available()) GTEST_SKIP() << "Firebird server test skipped: " << station.Reason();
-  CycleTally cycles;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
-  cycles.Attach(worker);
+  const CycleTally cycles(worker);
   worker.SetIntervalodeCiclo(3'600'000);  // the wait after a quiet cycle outlasts the test
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  StartWorker(worker);
 
   ASSERT_TRUE(Eventually([&] { return cycles.Any([](const auto& r) { return !r.busy; }); }, kPatience))
       << "no quiet cycle";

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "config/sending_kind.h"
 #include "data/fb_connection.h"
 #include "data/fb_query.h"
 #include "data/fb_transaction.h"
@@ -113,8 +114,8 @@ class EquivalenceStation {
     DetectionOutcome program_outcome;
     DetectionOutcome reference_outcome;
     const std::string program_error = ErrorOf([&] {
-      program_outcome =
-          PriceDetectionPass(program_dm_, kInputs, program_unpriced_).Run(tipo_envio, sub_grupos);
+      program_outcome = PriceDetectionPass(program_dm_, kInputs, program_unpriced_)
+                            .Run(ParseSendingKind(tipo_envio), sub_grupos);
     });
     const std::string reference_error = ErrorOf([&] {
       reference_outcome =

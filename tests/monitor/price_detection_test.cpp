@@ -10,20 +10,15 @@
 #include <vector>
 
 #include "monitor/thread_monitora_preco.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
 namespace {
 
 using testing::MonitorRow;
+using testing::SmallStation;
 using testing::WorkerStation;
-
-WorkerStation::Options SmallStation(const std::string& tipo_envio = kTipoEnvioItem) {
-  WorkerStation::Options options;
-  options.data.item_count = 40;  // 12 fuels and 28 shop items
-  options.tipo_envio = tipo_envio;
-  return options;
-}
 
 std::set<std::string> RowBarcodes(WorkerStation& station) {
   std::set<std::string> barcodes;

@@ -13,22 +13,17 @@
 #include "monitor/thread_monitora_preco.h"
 #include "support/loopback_http_server.h"
 #include "vigilato/build_config.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
 namespace {
 
 using testing::MonitorRow;
+using testing::SmallStation;
 using testing::WorkerStation;
 
 constexpr const char* kProductListPath = "/api/v1/integracao/produto/lista";
-
-WorkerStation::Options SmallStation(const std::string& tipo_envio = kTipoEnvioItem) {
-  WorkerStation::Options options;
-  options.data.item_count = 40;  // 12 fuels and 28 shop items
-  options.tipo_envio = tipo_envio;
-  return options;
-}
 
 // The entries of the latest product-list request the simulator received.
 nlohmann::json LastProductList(const AbastixSimulator& simulator) {
@@ -91,7 +86,7 @@ TEST(EnviaAtualizacoes, SendsPendingRowsAndMarksThemNotified) {
 TEST(EnviaAtualizacoes, TheOutcomeTellsTheServiceTheProductsTakenAndTheRowsStillPending) {
   WorkerStation station(SmallStation());
   PublishingInputs inputs;
-  inputs.tipo_envio = kTipoEnvioItem;
+  inputs.sending_kind = SendingKind::kItem;
   inputs.nom_host_trabalho = station.Settings().Values().HostClone;
   station.Dm().ConectaBD(station.Settings().Values().AliasOrv);
 

@@ -15,6 +15,7 @@
 #include "monitor/thread_monitora_preco.h"
 #include "support/loopback_http_server.h"
 #include "support/sim_faults_builder.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -23,9 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CycleTally;
 using testing::Eventually;
+using testing::kPatience;
+using testing::SmallStation;
+using testing::StartWorker;
 using testing::WorkerStation;
 
-constexpr auto kPatience = 120s;  // far beyond anything a passing run needs
 constexpr int kShortTimeoutSeconds = 1;
 constexpr int kLongerThanAnyTest = 600'000;  // ms: a reply that never comes while the test runs
 // How long a step may take against a failing service whose time-out is kShortTimeoutSeconds: a
@@ -93,12 +96,8 @@ std::vector<ServiceFault> ServiceFaults(const std::string& simulator_url) {
   };
 }
 
-WorkerStation::Options SmallStation() {
-  WorkerStation::Options options;
-  options.data.item_count = 30;
-  options.tipo_envio = kTipoEnvioItem;
-  return options;
-}
+// A small station: a faulty service takes its time-out once per cycle.
+WorkerStation::Options FaultsStation() { return SmallStation(kTipoEnvioItem, 30); }
 
 std::string ServiceAddress(WorkerStation& station) { return station.Simulator().BaseUrl(); }
 
@@ -109,7 +108,7 @@ void SetServiceDown(WorkerStation& station, bool down) {
 }
 
 TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
-  WorkerStation station(SmallStation());
+  WorkerStation station(FaultsStation());
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   worker.SetHttpTransferSettings(HttpTransferSettings{kShortTimeoutSeconds, {}});
   worker.DMConectar();
@@ -152,15 +151,12 @@ TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
 }
 
 TEST(ServiceFaults, TheRunningWorkerOutlastsEveryFaultAndLogsEachFailingStepOnce) {
-  WorkerStation station(SmallStation());
-  CycleTally tally;
+  WorkerStation station(FaultsStation());
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
+  CycleTally tally(worker);
   const StopServiceBeforeWorker stop_service_first(station);
-  tally.Attach(worker);
   worker.SetHttpTransferSettings(HttpTransferSettings{kShortTimeoutSeconds, {}});
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return station.InStep(); }, kPatience)) << "the first publication of all";
 
   const std::string cod_barra = *station.Barcodes("where ind_combustivel = 'N'").begin();

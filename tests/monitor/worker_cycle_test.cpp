@@ -13,6 +13,7 @@
 #include "data/fb_connection.h"
 #include "data/fb_transaction.h"
 #include "monitor/price_detection.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -20,17 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Eventually;
+using testing::kPatience;
+using testing::SmallStation;
+using testing::StartWorker;
 using testing::WorkerStation;
 using Step = TThreadMonitoraPreco::Step;
-
-constexpr auto kPatience = 60s;  // far beyond anything a passing run needs
-
-WorkerStation::Options SmallStation() {
-  WorkerStation::Options options;
-  options.data.item_count = 40;
-  options.tipo_envio = kTipoEnvioItem;
-  return options;
-}
 
 // What the worker thread reported through its hooks.
 class Trace {
@@ -129,9 +124,7 @@ TEST(WorkerCycle, AFailingDetectionStillPublishesAndLogsOneLine) {
     trace.RecordCycle(report);
     worker.Pause();
   });
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return trace.PausedReports().size() == 2; }, kPatience));
 
   EXPECT_EQ(trace.Steps(), (std::vector<Step>{Step::MonitorarPrecos, Step::EnviaAtualizacoes}));
@@ -161,9 +154,7 @@ TEST(WorkerCycle, BusyCyclesFollowAtOnceAndQuietOnesWait) {
     TThreadMonitoraPreco worker(station.Dm(), station.Settings());
     trace.Attach(worker);
     worker.SetIntervalodeCiclo(interval);
-    worker.DMConectar();
-    worker.SetActive(true);
-    worker.Resume();
+    StartWorker(worker);
     const auto quiet_cycles = [&] {
       int quiet = 0;
       for (const auto& cycle : trace.Cycles()) quiet += cycle.busy ? 0 : 1;
@@ -214,9 +205,7 @@ TEST(WorkerCycle, PauseTakesEffectAtTheNextSafePoint) {
     trace.RecordCycle(report);
     worker.Pause();
   });
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  StartWorker(worker);
   ASSERT_TRUE(Eventually([&] { return trace.PausedReports().size() == 2; }, kPatience));
   EXPECT_TRUE(worker.IsPaused());
   EXPECT_EQ(trace.Steps(), std::vector<Step>{Step::MonitorarPrecos});
@@ -268,9 +257,7 @@ TEST(WorkerCycle, ClearingActiveEndsTheWorkerDuringItsWait) {
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   trace.Attach(worker);
   worker.SetIntervalodeCiclo(3'600'000);  // an hour after a quiet cycle
-  worker.DMConectar();
-  worker.SetActive(true);
-  worker.Resume();
+  StartWorker(worker);
   // The first cycles record and send the station's items; the first quiet one waits the hour.
   ASSERT_TRUE(Eventually([&] { return !trace.Cycles().empty() && !trace.Cycles().back().busy; }, kPatience));
   const std::size_t cycles = trace.Cycles().size();

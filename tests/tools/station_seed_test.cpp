@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/database_error.h"
 #include "data/fb_query.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"

@@ -41,15 +41,7 @@ fail() {
   LC_ALL=C cat "$work"/program/LOG/* >&2 || true
   exit 1
 }
-wait_for() {
-  local seconds=$1
-  shift
-  for _ in $(seq 1 "$seconds"); do
-    "$@" && return 0
-    sleep 1
-  done
-  "$@"
-}
+source "$(dirname "$0")/wait_for.sh"
 
 "$root/scripts/firebird-loopback" start "$state" free || fail "no Firebird server on loopback"
 port=$(cat "$state/port")

@@ -36,16 +36,7 @@ fail() {
   exit 1
 }
 reg_query() { WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg query "$@" 2>/dev/null | tr -d '\r'; }
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local seconds=$1
-  shift
-  for _ in $(seq 1 "$((seconds * 2))"); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  "$@"
-}
+source "$(dirname "$0")/wait_for.sh"
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # The vigilato.exe running in this test's own prefix, if any.
 program_pid() {

@@ -30,6 +30,7 @@
 #include "alias_section_writer.h"
 #include "common/money.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 #include "installed_server.h"

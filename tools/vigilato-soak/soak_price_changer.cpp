@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/money.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "data/fb_query.h"
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <algorithm>
 
-#include "app/status_area.h"
+#include "app/main_window_refresh.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
@@ -19,15 +19,14 @@
 
 namespace vigilato {
 
-TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm,
-                             TSettings& settings)
+TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& worker_control, TDM& dm, TSettings& settings)
     : QWidget(owner, Qt::Window),
       btnConfig(new QPushButton(QString::fromUtf8(MainWindowText::kConfiguracoes), this)),
       lbStatus(new QLabel(this)),
       lbDatabaseHost(new QLabel(this)),
       btnIniciarParar(new QPushButton(QString::fromUtf8(kIniciar), this)),
       StatusArea(new StatusAreaView(this)),
-      ThreadMonitoraPreco(pThreadMonitoraPreco),
+      worker_control_(worker_control),
       dm_(dm),
       settings_(settings),
       status_refresh_(new QTimer(this)) {
@@ -51,7 +50,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPre
 
   connect(btnIniciarParar, &QPushButton::clicked, this, [this] { btnIniciarPararClick(); });
   connect(btnConfig, &QPushButton::clicked, this, [this] { btnConfigClick(); });
-  connect(&ThreadMonitoraPreco, &QtWorkerControl::StateChanged, this, [this] { ShowWorkerState(); });
+  connect(&worker_control_, &QtWorkerControl::StateChanged, this, [this] { ShowWorkerState(); });
   status_refresh_->setInterval(kStatusRefreshMilliseconds);
   connect(status_refresh_, &QTimer::timeout, this, [this] { RefreshStatus(); });
   FormCreate();
@@ -80,15 +79,14 @@ WorkerStatusSnapshot TFrmPrincipal::Status() const {
 }
 
 void TFrmPrincipal::RefreshStatus() {
-  CheckConnection();
-  ShowWorkerState();
-  StatusArea->Show(DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), Status(), DailyLogFolder()));
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(worker_control_.CurrentState(), Status(), dm_, settings_.Values(), DailyLogFolder());
+  ShowConnection(refresh.window);
+  ShowButtons(refresh.window);
+  StatusArea->Show(refresh.status_area);
 }
 
-void TFrmPrincipal::CheckConnection() {
-  MainWindowContent content;
-  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), Status(), dm_), settings_.Values(),
-                     content);
+void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
   lbStatus->setText(QString::fromStdString(content.status_text));
   SetTextColor(lbStatus, content.status_colour);
   lbDatabaseHost->setText(QString::fromStdString(content.database_host_text));
@@ -99,7 +97,11 @@ void TFrmPrincipal::CheckConnection() {
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
-  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
+  DescribeWorkerButtons(worker_control_.CurrentState(), content);
+  ShowButtons(content);
+}
+
+void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
   btnIniciarParar->setText(QString::fromStdString(content.start_stop_caption));
   btnIniciarParar->setEnabled(content.start_stop_enabled);
   btnConfig->setEnabled(content.config_enabled);
@@ -107,7 +109,7 @@ void TFrmPrincipal::ShowWorkerState() {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    StartOrStop(ThreadMonitoraPreco.Model());
+    StartOrStop(worker_control_.Model());
     ShowWorkerState();
   });
 }
@@ -116,8 +118,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { CheckConnection(); });
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { RefreshStatus(); });
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {

@@ -34,15 +34,14 @@ class TFrmPrincipal : public QWidget {
   static constexpr int kClientHeight = MainWindowText::kClientHeight;
 
   // `owner` may be null; the worker, the database module and the settings are not owned.
-  TFrmPrincipal(QWidget* owner, QtWorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings);
+  TFrmPrincipal(QWidget* owner, QtWorkerControl& worker_control, TDM& dm, TSettings& settings);
 
   // Where the status area's figures come from; without one the area shows a fresh program's.
   using StatusSource = std::function<WorkerStatusSnapshot()>;
   void SetStatusSource(StatusSource source) { status_source_ = std::move(source); }
 
-  // Refreshes the connection status and the alias and host line.
-  void CheckConnection();
-  // Reads the connection, the worker's state and the status area again.
+  // Reads again what the shown window tells (app/main_window_refresh.h) and draws it: the connection
+  // status, the alias and host line, the buttons and the status area. Once a second while shown.
   void RefreshStatus();
 
   void btnIniciarPararClick();
@@ -55,7 +54,7 @@ class TFrmPrincipal : public QWidget {
   QPushButton* btnIniciarParar;
   StatusAreaView* StatusArea;
   bool PodeFechar = false;
-  QtWorkerControl& ThreadMonitoraPreco;
+  QtWorkerControl& worker_control_;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,6 +66,8 @@ class TFrmPrincipal : public QWidget {
   void FormShow();
   // The Start/Stop caption and the enabled buttons follow the worker's real state.
   void ShowWorkerState();
+  void ShowConnection(const MainWindowContent& content);
+  void ShowButtons(const MainWindowContent& content);
   static void SetTextColor(QLabel* label, const Colour& colour);
   WorkerStatusSnapshot Status() const;
 

@@ -126,7 +126,8 @@ void TFrmCaixaDialogo::Prepare(const QString& text, MessageKind kind) {
   lblMensagem->show();
   const MessageBoxLayout layout =
       LayOutMessageBox(preparation.question, lblMensagem->width(), lblMensagem->height(), height());
-  setFixedWidth(layout.width);
+  // The frame is known once the window is on screen; before, the window manager draws it outside.
+  setFixedWidth(MessageBoxClientWidth(layout, frameGeometry().width() - geometry().width()));
   lblMensagem->move(layout.label_left, lblMensagem->y());
   setFixedHeight(layout.height);
   if (layout.ok_left) ImgOK->move(*layout.ok_left, ImgOK->y());

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QUrl>
 
+#include "app/main_window_refresh.h"
+
 namespace vigilato {
 namespace {
 
@@ -54,7 +56,7 @@ void StatusAreaView::Show(const StatusAreaContent& content) {
     const QString value = FromUtf8(line.value);
     const QString shown = values_[i]->fontMetrics().elidedText(value, Qt::ElideRight, kValueWidth);
     values_[i]->setText(shown);
-    values_[i]->setToolTip(line.hover.empty() && shown != value ? value : FromUtf8(line.hover));
+    values_[i]->setToolTip(FromUtf8(StatusValueHover(line, shown != value)));
   }
   log_folder_ = content.log_folder;
 }

@@ -85,9 +85,11 @@ bool TDMThread::TrayIconShown() const { return TrayIcon->isVisible(); }
 bool TDMThread::WatchingForArea() const { return area_watch_->isActive(); }
 
 void TDMThread::ShowIconIfAreaExists() {
-  if (!icon_presence_.IconDue(area_available_())) return;
+  if (!icon_presence_.AddDue(area_available_())) return;
   area_watch_->stop();
+  // Qt tells no outcome; it adds the icon again itself when the area is made anew.
   TrayIcon->show();
+  icon_presence_.AddTried(true);
 }
 
 void TDMThread::mnuExibirMonitorClick() {

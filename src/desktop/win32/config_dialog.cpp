@@ -36,10 +36,11 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
                        std::chrono::milliseconds wait_before_reconnect)
     : form_(dm, alias_file, std::move(set_working_host), wait_before_reconnect) {
   RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmConfig>, GetSysColorBrush(COLOR_BTNFACE));
-  // The system chooses the position; the close box cancels.
+  // Owned by the main window (before it exists, at a first start, by none), so it stays above it and
+  // the main window, blocked, brings it forward; the close box cancels.
   CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, kWindowClass, Widen(kCaption).c_str(),
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                  nullptr, nullptr, ProgramInstance(), this);
+                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 0, 0, ProgramMainWindow(),
+                  nullptr, ProgramInstance(), this);
   const int dpi = WindowDpi(window_);
   font_ = MakePointFont(L"Tahoma", 8, false, dpi);
   caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
@@ -47,6 +48,8 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
   SetClientSize(window_, kClientWidth, kClientHeight);
   MakeControls();
   ShowForm();
+  // Where the system places a dialog: centred on its owner, or on the screen.
+  CentreOnOwner(window_, GetWindow(window_, GW_OWNER));
 }
 
 TFrmConfig::~TFrmConfig() {
@@ -58,39 +61,71 @@ TFrmConfig::~TFrmConfig() {
 
 void TFrmConfig::MakeControls() {
   HWND banner = MakePictureControl(window_, kImgOrv, IDP_BANNER, PicturePlacement::Stretched, false);
-  PlaceChild(banner, 2, 2, 328, 160);
   ShowWindow(banner, SW_SHOWNA);
-  const auto caption = [this](int id, const char* text, int top) {
-    HWND label =
-        MakeControl(window_, L"STATIC", Widen(text), SS_LEFTNOWORDWRAP | SS_NOPREFIX, id, caption_font_);
-    const SIZE size = MeasureText(caption_font_, Widen(text));
-    const int dpi = WindowDpi(window_);
+  const auto caption = [this](int id, const char* text) {
+    MakeControl(window_, L"STATIC", Widen(text), SS_LEFTNOWORDWRAP | SS_NOPREFIX, id, caption_font_);
+  };
+  const auto list = [this](int id) {
+    MakeControl(window_, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, font_);
+  };
+  caption(kLbl1, "Aliase do Banco de Dados:");
+  list(kComboAlias);
+  caption(kLblHost, "Host para obtenção dos dados Abastix");
+  list(kComboHosts);
+  caption(kLabel1, "Tipo do Envio de Preços");
+  list(kCBTiposEnvio);
+  caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")");
+  MakeControl(window_, L"EDIT", L"",
+              ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+              kMemoSubGrupo, font_);
+  // The two action pictures lie on the panel, which the window draws itself.
+  HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
+  HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);
+  ShowWindow(ok, SW_SHOWNA);
+  ShowWindow(cancel, SW_SHOWNA);
+  PlaceControls();
+}
+
+void TFrmConfig::PlaceControls() {
+  PlaceChild(ControlWindow(kImgOrv), 2, 2, 328, 160);
+  const int dpi = WindowDpi(window_);
+  const auto caption = [this, dpi](int id, int top) {
+    HWND label = ControlWindow(id);
+    const SIZE size = MeasureText(caption_font_, Widen(WindowTextUtf8(label)));
     SetWindowPos(label, nullptr, ScaleToDpi(kMargin, dpi), ScaleToDpi(top, dpi), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   };
   const auto list = [this](int id, int top) {
-    HWND made =
-        MakeControl(window_, WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, font_);
-    PlaceChild(made, kMargin, top, kFieldWidth, kDropDownHeight);
+    PlaceChild(ControlWindow(id), kMargin, top, kFieldWidth, kDropDownHeight);
   };
-  caption(kLbl1, "Aliase do Banco de Dados:", 170);
+  caption(kLbl1, 170);
   list(kComboAlias, 186);
-  caption(kLblHost, "Host para obtenção dos dados Abastix", 220);
+  caption(kLblHost, 220);
   list(kComboHosts, 236);
-  caption(kLabel1, "Tipo do Envio de Preços", 270);
+  caption(kLabel1, 270);
   list(kCBTiposEnvio, 286);
-  caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")", 320);
-  HWND memo = MakeControl(window_, L"EDIT", L"",
-                          ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-                          kMemoSubGrupo, font_);
-  PlaceChild(memo, 14, 336, 305, 89);
-  // The two action pictures lie on the panel, which the window draws itself.
-  HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
-  HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);
-  PlaceChild(ok, 50, kPanel7.top + 17, 105, 76);
-  PlaceChild(cancel, 178, kPanel7.top + 17, 105, 76);
-  ShowWindow(ok, SW_SHOWNA);
-  ShowWindow(cancel, SW_SHOWNA);
+  caption(kLabel2, 320);
+  PlaceChild(ControlWindow(kMemoSubGrupo), 14, 336, 305, 89);
+  PlaceChild(ControlWindow(kImgOK), 50, kPanel7.top + 17, 105, 76);
+  PlaceChild(ControlWindow(kImgCancel), 178, kPanel7.top + 17, 105, 76);
+}
+
+void TFrmConfig::DpiChanged(int dpi, const RECT& suggested) {
+  NoteWindowDpi(window_, dpi);
+  HFONT previous_font = font_;
+  HFONT previous_caption_font = caption_font_;
+  font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
+  SetChildrenFont(window_, font_);
+  for (const int id : {kLbl1, kLblHost, kLabel1, kLabel2})
+    SendMessageW(ControlWindow(id), WM_SETFONT, reinterpret_cast<WPARAM>(caption_font_), TRUE);
+  DeleteObject(previous_font);
+  DeleteObject(previous_caption_font);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetClientSize(window_, kClientWidth, kClientHeight);
+  PlaceControls();
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void TFrmConfig::ShowForm() {
@@ -166,6 +201,9 @@ void TFrmConfig::PaintPanel() {
 }
 
 LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
@@ -176,6 +214,8 @@ LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPAR
       if (notice == EN_CHANGE && id == kMemoSubGrupo && !showing_form_)
         form_.EditSubGrupos(WindowTextUtf8(ControlWindow(kMemoSubGrupo)));
       if (notice == BN_CLICKED && id == kImgOK) ImgOKClick();
+      // Enter outside the subgroup box confirms, as the OK picture does.
+      if (id == IDOK && notice == BN_CLICKED) ImgOKClick();
       // The cancel picture does what the user expects of it: it closes the dialog as cancelled, as Esc does.
       if ((notice == BN_CLICKED && id == kImgCancel) || id == IDCANCEL) End(false);
       return 0;

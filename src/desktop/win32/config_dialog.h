@@ -63,6 +63,8 @@ class TFrmConfig {
 
  private:
   void MakeControls();
+  void PlaceControls();
+  void DpiChanged(int dpi, const RECT& suggested);
   void ShowForm();
   void ShowHosts();
   void comboAliasChange();

@@ -32,34 +32,34 @@ void OpenInFileBrowser(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
+TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSettings& settings,
                              StatusSource status_source, FolderOpener open_folder)
-    : ThreadMonitoraPreco(pThreadMonitoraPreco),
+    : worker_control_(worker_control),
       dm_(dm),
       settings_(settings),
       status_source_(std::move(status_source)),
       open_folder_(open_folder ? std::move(open_folder) : OpenInFileBrowser) {
   RegisterWindowClass(kWindowClass, ObjectWindowProc<TFrmPrincipal>, GetSysColorBrush(COLOR_BTNFACE));
-  CreateWindowExW(0, kWindowClass, Widen(MainWindowText::kCaption).c_str(),
+  // WS_EX_CONTROLPARENT: the thread's loop gives the window the keyboard use of a dialog (Tab).
+  CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Widen(MainWindowText::kCaption).c_str(),
                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
                   CW_USEDEFAULT, 0, 0, nullptr, nullptr, ProgramInstance(), this);
   SendMessageW(window_, WM_SETICON, ICON_BIG,
                reinterpret_cast<LPARAM>(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_VIGILATO))));
   font_ = MakePointFont(L"Tahoma", 8, false, WindowDpi(window_));
   // In tab order: the settings button first, then Start/Stop.
-  HWND config = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes),
-                            BS_PUSHBUTTON | WS_TABSTOP, kBtnConfig, font_);
+  MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes), BS_PUSHBUTTON | WS_TABSTOP,
+              kBtnConfig, font_);
   MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbStatus, font_);
   MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLbDatabaseHost, font_);
-  HWND start_stop = MakeControl(window_, L"BUTTON", Widen(MainWindowText::kIniciar),
-                                BS_PUSHBUTTON | WS_TABSTOP, kBtnIniciarParar, font_);
+  MakeControl(window_, L"BUTTON", Widen(MainWindowText::kIniciar), BS_PUSHBUTTON | WS_TABSTOP,
+              kBtnIniciarParar, font_);
   MakeControl(window_, L"BUTTON", Widen(StatusAreaContent::kOpenLogFolder), BS_PUSHBUTTON | WS_TABSTOP,
               kBtnAbrirPasta, font_);
-  PlaceChild(config, 337, 4, 105, 33);
-  PlaceChild(start_stop, 336, 54, 105, 32);
+  PlaceButtons();
   tooltip_ = MakeTooltip(window_);
   SetClientSize(window_, MainWindowText::kClientWidth, MainWindowText::kClientHeight);
-  ThreadMonitoraPreco.AddStateListener([this] { ShowWorkerState(); });
+  worker_control_.AddStateListener([this] { ShowWorkerState(); });
   FormCreate();
 }
 
@@ -71,11 +71,40 @@ TFrmPrincipal::~TFrmPrincipal() {
 
 void TFrmPrincipal::FormCreate() { PodeFechar = false; }
 
+void TFrmPrincipal::PlaceButtons() {
+  PlaceChild(ControlWindow(kBtnConfig), 337, 4, 105, 33);
+  PlaceChild(ControlWindow(kBtnIniciarParar), 336, 54, 105, 32);
+}
+
+void TFrmPrincipal::DpiChanged(int dpi, const RECT& suggested) {
+  // Everything is laid out again at the new resolution: fonts, controls, the window where the system
+  // suggests, so nothing keeps the old scale beside what is re-placed every second.
+  NoteWindowDpi(window_, dpi);
+  HFONT previous = font_;
+  font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  SetChildrenFont(window_, font_);
+  DeleteObject(previous);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceButtons();
+  PlaceFolderButtonAndFit();
+  SetLabel(kLbStatus, WindowTextUtf8(ControlWindow(kLbStatus)));
+  SetLabel(kLbDatabaseHost, WindowTextUtf8(ControlWindow(kLbDatabaseHost)));
+  Refresh();
+}
+
 void TFrmPrincipal::Show() {
   // Hiding first makes the window refresh its labels and buttons even when it was already visible.
   ShowWindow(window_, SW_HIDE);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  // The keys start at the first button that takes them: the settings, or Start/Stop while the worker
+  // runs.
+  if (IsWindowEnabled(window_)) {
+    SetFocus(FirstTabStop(window_));
+  } else {
+    BringBlockingDialogForward(window_);
+  }
 }
 
 void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }
@@ -83,9 +112,7 @@ void TFrmPrincipal::Hide() { ShowWindow(window_, SW_HIDE); }
 bool TFrmPrincipal::Visible() const { return IsWindowVisible(window_) != FALSE; }
 
 void TFrmPrincipal::FormShow() {
-  CheckConnection();
-  ShowWorkerState();
-  RefreshStatusArea();
+  Refresh();
   SetTimer(window_, kStatusTimer, kStatusRefreshMilliseconds, nullptr);
 }
 
@@ -97,11 +124,16 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
   InvalidateRect(label, nullptr, TRUE);
 }
 
-void TFrmPrincipal::CheckConnection() {
-  MainWindowContent content;
+void TFrmPrincipal::Refresh() {
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
-  DescribeConnection(ConnectionShown(ThreadMonitoraPreco.CurrentState(), status, dm_), settings_.Values(),
-                     content);
+  const MainWindowRefresh refresh =
+      RefreshMainWindow(worker_control_.CurrentState(), status, dm_, settings_.Values(), DailyLogFolder());
+  ShowConnection(refresh.window);
+  ShowButtons(refresh.window);
+  ShowStatusArea(refresh.status_area);
+}
+
+void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
   const int dpi = WindowDpi(window_);
   SetWindowPos(ControlWindow(kLbStatus), nullptr, ScaleToDpi(kLabelLeft, dpi), ScaleToDpi(8, dpi), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -109,14 +141,22 @@ void TFrmPrincipal::CheckConnection() {
                0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   status_colour_ = content.status_colour;
   host_colour_ = content.database_host_colour;
-  SetLabel(kLbStatus, content.status_text);
-  SetLabel(kLbDatabaseHost, content.database_host_text);
+  if (WindowTextUtf8(ControlWindow(kLbStatus)) != content.status_text ||
+      WindowTextUtf8(ControlWindow(kLbDatabaseHost)) != content.database_host_text) {
+    SetLabel(kLbStatus, content.status_text);
+    SetLabel(kLbDatabaseHost, content.database_host_text);
+  }
 }
 
 void TFrmPrincipal::ShowWorkerState() {
   MainWindowContent content;
-  DescribeWorkerButtons(ThreadMonitoraPreco.CurrentState(), content);
-  SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
+  DescribeWorkerButtons(worker_control_.CurrentState(), content);
+  ShowButtons(content);
+}
+
+void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
+  if (WindowTextUtf8(ControlWindow(kBtnIniciarParar)) != content.start_stop_caption)
+    SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
   EnableWindow(ControlWindow(kBtnIniciarParar), content.start_stop_enabled);
   EnableWindow(ControlWindow(kBtnConfig), content.config_enabled);
 }
@@ -133,25 +173,28 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
     DestroyWindow(ControlWindow(RowValue(row)));
   }
   status_rows_ = count;
+  PlaceFolderButtonAndFit();
+}
+
+void TFrmPrincipal::PlaceFolderButtonAndFit() {
   // The window grows to hold every row and the folder button below them.
-  const int rows_bottom = kStatusAreaTop + static_cast<int>(count) * kStatusRowHeight;
+  const int rows_bottom = kStatusAreaTop + static_cast<int>(status_rows_) * kStatusRowHeight;
   const int button_top =
       std::max(rows_bottom + kMargin, MainWindowText::kClientHeight - kOpenFolderHeight - kMargin);
   const int height = std::max(MainWindowText::kClientHeight, button_top + kOpenFolderHeight + kMargin);
   PlaceChild(ControlWindow(kBtnAbrirPasta), MainWindowText::kClientWidth - kOpenFolderWidth - kMargin,
              button_top, kOpenFolderWidth, kOpenFolderHeight);
-  if (ClientSizeInDesignPixels(window_).cy != height)
+  const SIZE client = ClientSizeInDesignPixels(window_);
+  if (client.cx != MainWindowText::kClientWidth || client.cy != height)
     SetClientSize(window_, MainWindowText::kClientWidth, height);
 }
 
-void TFrmPrincipal::RefreshStatusArea() {
-  if (!status_source_) return;
-  const StatusAreaContent content =
-      DescribeStatusArea(ThreadMonitoraPreco.CurrentState(), status_source_(), DailyLogFolder());
+void TFrmPrincipal::ShowStatusArea(const StatusAreaContent& content) {
   log_folder_ = content.log_folder;
   if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
   const int value_left = kLabelLeft + kStatusCaptionWidth;
   const int value_width = MainWindowText::kClientWidth - value_left - kMargin;
+  const int dpi = WindowDpi(window_);
   for (std::size_t row = 0; row < content.lines.size(); ++row) {
     const StatusAreaLine& line = content.lines[row];
     const int top = kStatusAreaTop + static_cast<int>(row) * kStatusRowHeight;
@@ -161,7 +204,10 @@ void TFrmPrincipal::RefreshStatusArea() {
     PlaceChild(value, value_left, top, value_width, kStatusRowHeight);
     if (WindowTextUtf8(caption) != line.caption) SetWindowTextUtf8(caption, line.caption);
     if (WindowTextUtf8(value) != line.value) SetWindowTextUtf8(value, line.value);
-    if (TooltipText(tooltip_, value) != line.hover) SetTooltipText(tooltip_, value, line.hover);
+    // The value's end gives way to an ellipsis where the font draws it wider than its place.
+    const bool cut_on_screen = MeasureText(font_, Widen(line.value)).cx > ScaleToDpi(value_width, dpi);
+    const std::string hover = StatusValueHover(line, cut_on_screen);
+    if (TooltipText(tooltip_, value) != hover) SetTooltipText(tooltip_, value, hover);
   }
 }
 
@@ -177,7 +223,7 @@ std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   RunReportingErrors([this] {
-    StartOrStop(ThreadMonitoraPreco.Model());
+    StartOrStop(worker_control_.Model());
     ShowWorkerState();
   });
 }
@@ -186,8 +232,7 @@ void TFrmPrincipal::btnConfigClick() {
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.
-  OpenSettingsWhilePaused(ThreadMonitoraPreco.Model(), settings_, dm_, ShowErrorBox,
-                          [this] { CheckConnection(); });
+  OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { Refresh(); });
 }
 
 void TFrmPrincipal::btnAbrirPastaClick() {
@@ -196,6 +241,9 @@ void TFrmPrincipal::btnAbrirPastaClick() {
 }
 
 LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_SHOWWINDOW:
       if (wparam != FALSE) {
@@ -205,7 +253,7 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       }
       break;
     case WM_TIMER:
-      if (wparam == kStatusTimer) RunReportingErrors([this] { RefreshStatusArea(); });
+      if (wparam == kStatusTimer) RunReportingErrors([this] { Refresh(); });
       return 0;
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED) {
@@ -232,6 +280,10 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_QUERYENDSESSION:
       // The end of the session never waits for this window.
       return TRUE;
+    case WM_ACTIVATE:
+      // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
+      if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);
+      break;
     default:
       break;
   }

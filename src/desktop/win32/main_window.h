@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/desktop_content.h"
+#include "app/main_window_refresh.h"
 #include "app/status_area.h"
 #include "app/worker_status.h"
+#include "desktop/win32/win32_window.h"
 
 namespace vigilato {
 
@@ -30,7 +32,7 @@ class TFrmPrincipal {
     kFirstStatusRow = 100
   };
   static constexpr UINT_PTR kStatusTimer = 1;
-  static constexpr const wchar_t* kWindowClass = L"TFrmPrincipal";
+  static constexpr const wchar_t* kWindowClass = kMainWindowClass;
   // Where the status area begins, below the window's own controls, and the height of one of its rows.
   static constexpr int kStatusAreaTop = MainWindowText::kStatusAreaTop;
   static constexpr int kStatusRowHeight = 17;
@@ -42,8 +44,8 @@ class TFrmPrincipal {
   using FolderOpener = std::function<void(const std::filesystem::path&)>;
 
   // The worker control, the database module and the settings are not owned.
-  TFrmPrincipal(Win32WorkerControl& pThreadMonitoraPreco, TDM& dm, TSettings& settings,
-                StatusSource status_source, FolderOpener open_folder = {});
+  TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSettings& settings, StatusSource status_source,
+                FolderOpener open_folder = {});
   ~TFrmPrincipal();
   TFrmPrincipal(const TFrmPrincipal&) = delete;
   TFrmPrincipal& operator=(const TFrmPrincipal&) = delete;
@@ -53,10 +55,9 @@ class TFrmPrincipal {
   void Hide();
   bool Visible() const;
 
-  // Refreshes the connection status and the alias and host line.
-  void CheckConnection();
-  // Reads the status area's content again and draws it.
-  void RefreshStatusArea();
+  // Reads again what the shown window tells (app/main_window_refresh.h) and draws it: the connection
+  // status, the alias and host line, the buttons and the status area. Once a second while shown.
+  void Refresh();
 
   void btnIniciarPararClick();
   void btnConfigClick();
@@ -69,7 +70,7 @@ class TFrmPrincipal {
   Colour DatabaseHostColour() const { return host_colour_; }
 
   bool PodeFechar = false;
-  Win32WorkerControl& ThreadMonitoraPreco;
+  Win32WorkerControl& worker_control_;
 
   void Attach(HWND window) { window_ = window; }
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -78,8 +79,14 @@ class TFrmPrincipal {
   void FormCreate();
   void FormShow();
   void ShowWorkerState();
+  void ShowConnection(const MainWindowContent& content);
+  void ShowButtons(const MainWindowContent& content);
+  void ShowStatusArea(const StatusAreaContent& content);
   void SetLabel(int id, const std::string& text);
   void MakeStatusRows(std::size_t count);
+  void PlaceButtons();
+  void PlaceFolderButtonAndFit();
+  void DpiChanged(int dpi, const RECT& suggested);
   void btnAbrirPastaClick();
 
   TDM& dm_;

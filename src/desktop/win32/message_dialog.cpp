@@ -80,10 +80,30 @@ void TFrmCaixaDialogo::MakeParts() {
   // the wide OK and cancel buttons, the logo over everything.
   for (const Part part : {kImgOK, kImgNao, kImgLogMeIN})
     SetWindowPos(PartWindow(part), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PlaceIcons();
+}
+
+void TFrmCaixaDialogo::PlaceIcons() {
   PlacePart(kImgConfirmacao, 0, 7, 51, 45);
   PlacePart(kImgInformacao, 0, 8, 51, 45);
   PlacePart(kImgAviso, 0, 7, 40, 47);
   PlacePart(kImgErro, 2, 7, 44, 44);
+}
+
+void TFrmCaixaDialogo::DpiChanged(int dpi, const RECT& suggested) {
+  NoteWindowDpi(window_, dpi);
+  HFONT previous_form_font = form_font_;
+  HFONT previous_message_font = message_font_;
+  form_font_ = MakePointFont(L"Tahoma", 8, false, dpi);
+  message_font_ = MakePixelFont(L"Tahoma", 16, dpi);
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font_), FALSE);
+  SendMessageW(PartWindow(kLblMensagem), WM_SETFONT, reinterpret_cast<WPARAM>(message_font_), TRUE);
+  DeleteObject(previous_form_font);
+  DeleteObject(previous_message_font);
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceIcons();
+  ApplyAnchors();
 }
 
 void TFrmCaixaDialogo::PlacePart(Part part, int x, int y, int width, int height) {
@@ -138,7 +158,7 @@ void TFrmCaixaDialogo::Prepare(const std::string& text, MessageKind kind) {
   ShowWindow(label, SW_SHOWNA);
   const MessageBoxLayout layout =
       LayOutMessageBox(preparation.question, label_.width, label_.height, client_.cy);
-  client_ = SIZE{layout.width, layout.height};
+  client_ = SIZE{MessageBoxClientWidth(layout, FrameWidth(window_)), layout.height};
   label_.x = layout.label_left;
   if (layout.ok_left) ok_.x = *layout.ok_left;
   ApplyAnchors();
@@ -215,6 +235,9 @@ void TFrmCaixaDialogo::imgLogMeINClick() {
 }
 
 LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (AnswerScalingAndNavigation(window, message, wparam, lparam,
+                                 [this](int dpi, const RECT& suggested) { DpiChanged(dpi, suggested); }))
+    return 0;
   switch (message) {
     case WM_KEYDOWN:
       FormKeyDown(wparam);
@@ -264,7 +287,7 @@ LRESULT TFrmCaixaDialogo::HandleMessage(HWND window, UINT message, WPARAM wparam
 TFrmCaixaDialogo* FrmCaixaDialogo() { return current_error_dialog; }
 
 void ExibeMensagemErro(const std::string& text) {
-  RunOnMainThreadAndWait([&text] {
+  RunOnMainThreadAndWait([text] {
     TFrmCaixaDialogo dialog;
     TFrmCaixaDialogo* const previous = current_error_dialog;
     current_error_dialog = &dialog;

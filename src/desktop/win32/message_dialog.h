@@ -73,6 +73,8 @@ class TFrmCaixaDialogo {
 
  private:
   void MakeParts();
+  void PlaceIcons();
+  void DpiChanged(int dpi, const RECT& suggested);
   void Prepare(const std::string& text, MessageKind kind);
   HWND IconPart(MessageIcon icon) const;
   void ApplyAnchors();

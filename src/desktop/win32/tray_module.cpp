@@ -19,6 +19,8 @@ namespace {
 
 bool TaskbarExists() { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }
 
+bool NotifyShell(DWORD message, NOTIFYICONDATAW& data) { return Shell_NotifyIconW(message, &data) != FALSE; }
+
 template <std::size_t N>
 void CopyText(wchar_t (&target)[N], const std::string& text) {
   std::wstring wide = Widen(text);
@@ -30,12 +32,13 @@ void CopyText(wchar_t (&target)[N], const std::string& text) {
 }  // namespace
 
 TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, TSettings& settings, TDM& dm,
-                     AreaProbe area_available)
+                     AreaProbe area_available, NotifyIcon notify_icon)
     : frm_principal_(frm_principal),
       worker_(worker),
       settings_(settings),
       dm_(dm),
-      area_available_(area_available ? std::move(area_available) : TaskbarExists) {
+      area_available_(area_available ? std::move(area_available) : TaskbarExists),
+      notify_icon_(notify_icon ? std::move(notify_icon) : NotifyShell) {
   RegisterWindowClass(kWindowClass, ObjectWindowProc<TDMThread>, nullptr);
   // A hidden top-level window, not a message-only one: only top-level windows hear the broadcast that
   // the notification area has been made anew.
@@ -54,15 +57,11 @@ TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, T
   icon_.hIcon = IconFor(std::nullopt);
   CopyText(icon_.szTip, TrayText::kDesignedHint);
   DataModuleCreate();
-  ShowIconIfAreaExists();
-  if (!icon_presence_.IconUp()) {
-    watching_for_area_ = true;
-    SetTimer(window_, kAreaWatchTimer, kAreaWatchIntervalMs, nullptr);
-  }
+  TryToAddIcon();
 }
 
 TDMThread::~TDMThread() {
-  if (icon_shown_) Shell_NotifyIconW(NIM_DELETE, &icon_);
+  if (icon_shown_) notify_icon_(NIM_DELETE, icon_);
   DestroyWindow(window_);
   DestroyMenu(menu_);
 }
@@ -78,8 +77,10 @@ HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
   if (state == TrayIconState::Running) resource = IDI_TRAY_RUNNING;
   if (state == TrayIconState::Paused) resource = IDI_TRAY_PAUSED;
   if (state == TrayIconState::Failing) resource = IDI_TRAY_FAILING;
-  // The small icon size of the window's monitor, so the icon stays sharp on scaled screens.
-  const int dpi = WindowDpi(window_);
+  // The small icon size at the taskbar's resolution (its monitor's, which need not be the primary's),
+  // so the icon stays sharp on scaled screens.
+  HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+  const int dpi = WindowDpi(taskbar != nullptr ? taskbar : window_);
   const int size = ScaleToDpi(16, dpi);
   return static_cast<HICON>(
       LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED));
@@ -87,9 +88,13 @@ HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
 
 bool TDMThread::AddIcon() {
   icon_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
-  if (!Shell_NotifyIconW(NIM_ADD, &icon_)) return false;
+  if (!notify_icon_(NIM_ADD, icon_)) return false;
+  // Without version 4 the icon's messages would come in the old form the module does not read.
   icon_.uVersion = NOTIFYICON_VERSION_4;
-  Shell_NotifyIconW(NIM_SETVERSION, &icon_);
+  if (!notify_icon_(NIM_SETVERSION, icon_)) {
+    notify_icon_(NIM_DELETE, icon_);
+    return false;
+  }
   ++times_added_;
   icon_shown_ = true;
   return true;
@@ -97,14 +102,15 @@ bool TDMThread::AddIcon() {
 
 void TDMThread::ModifyIcon(UINT flags) {
   icon_.uFlags = flags;
-  if (icon_shown_) Shell_NotifyIconW(NIM_MODIFY, &icon_);
+  if (icon_shown_) notify_icon_(NIM_MODIFY, icon_);
 }
 
-void TDMThread::ShowIconIfAreaExists() {
-  if (!icon_presence_.IconDue(area_available_())) return;
-  watching_for_area_ = false;
-  KillTimer(window_, kAreaWatchTimer);
-  AddIcon();
+void TDMThread::TryToAddIcon() {
+  if (icon_presence_.AddDue(area_available_())) icon_presence_.AddTried(AddIcon());
+  const bool watch = !icon_presence_.IconUp();
+  if (watch && !watching_for_area_) SetTimer(window_, kAreaWatchTimer, kAreaWatchIntervalMs, nullptr);
+  if (!watch && watching_for_area_) KillTimer(window_, kAreaWatchTimer);
+  watching_for_area_ = watch;
 }
 
 void TDMThread::SetStatusSource(StatusSource source) {
@@ -117,15 +123,18 @@ void TDMThread::RefreshStatus() {
   if (!status_source_) return;
   const WorkerStatusSnapshot status = status_source_();
   const WorkerControl::State state = worker_.CurrentState();
+  // Each change is a synchronous call into Explorer: only what changed is sent.
+  UINT flags = 0;
+  const std::wstring previous_tip = icon_.szTip;
   CopyText(icon_.szTip, TrayHint(state, status));
-  UINT flags = NIF_TIP | NIF_SHOWTIP;
+  if (previous_tip != icon_.szTip) flags |= NIF_TIP | NIF_SHOWTIP;
   const TrayIconState icon_state = vigilato::IconState(state, status);
   if (icon_state != icon_state_) {
     icon_state_ = icon_state;
     icon_.hIcon = IconFor(icon_state);
     flags |= NIF_ICON;
   }
-  ModifyIcon(flags);
+  if (flags != 0) ModifyIcon(flags);
   if (const std::optional<std::string> note =
           publishing_alarm_.Check(status, std::chrono::system_clock::now())) {
     notifications_.push_back(*note);
@@ -150,11 +159,14 @@ void TDMThread::mnuConfiguracoesClick() {
   OpenSettingsWhilePaused(worker_.Model(), settings_, dm_, ShowErrorBox);
 }
 
+UINT TDMThread::MenuFlags(int menu_drop_alignment) {
+  return TPM_RIGHTBUTTON | (menu_drop_alignment != 0 ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
+}
+
 void TDMThread::OpenMenu(POINT at) {
   // The menu closes when the user clicks elsewhere only if its owner is the foreground window.
   SetForegroundWindow(window_);
-  TrackPopupMenuEx(menu_, TPM_RIGHTBUTTON | GetSystemMetrics(SM_MENUDROPALIGNMENT), at.x, at.y, window_,
-                   nullptr);
+  TrackPopupMenuEx(menu_, MenuFlags(GetSystemMetrics(SM_MENUDROPALIGNMENT)), at.x, at.y, window_, nullptr);
   PostMessageW(window_, WM_NULL, 0, 0);
 }
 
@@ -163,13 +175,10 @@ LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
     // Explorer restarted, or the notification area appeared: the icon is put up anew.
     // An icon the area still knows (a message sent by another program) is taken out first, so the
     // adding cannot fail for it.
-    if (icon_shown_) Shell_NotifyIconW(NIM_DELETE, &icon_);
+    if (icon_shown_) notify_icon_(NIM_DELETE, icon_);
     icon_shown_ = false;
-    if (icon_presence_.IconUp()) {
-      AddIcon();
-    } else {
-      ShowIconIfAreaExists();
-    }
+    icon_presence_.AreaMadeAnew();
+    TryToAddIcon();
     return 0;
   }
   switch (message) {
@@ -192,7 +201,7 @@ LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
       if (LOWORD(wparam) == kMnuConfiguracoes) mnuConfiguracoesClick();
       return 0;
     case WM_TIMER:
-      if (wparam == kAreaWatchTimer) ShowIconIfAreaExists();
+      if (wparam == kAreaWatchTimer) TryToAddIcon();
       if (wparam == kStatusTimer) RunReportingErrors([this] { RefreshStatus(); });
       return 0;
     default:

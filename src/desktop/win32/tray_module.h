@@ -1,9 +1,10 @@
 // The tray module: the program's notification-area icon with its hint and its two-item menu ("Exibir
 // Monitor", "Configurações"), owned by a hidden window. The icon is put up again whenever the
-// notification area is made anew (Explorer restarted: the "TaskbarCreated" message), and where there is
-// no notification area yet (the program started before the desktop's shell) the module looks for it
-// every second and puts the icon up once it is there. The hint, the icon's badge and the notifications
-// follow the worker's status every second.
+// notification area is made anew (Explorer restarted: the "TaskbarCreated" message). Until an add has
+// succeeded (no notification area yet, the program started before the desktop's shell, or one that
+// refuses adds while Explorer is busy at log-on) the module tries again every second. The hint, the
+// icon's badge and the notifications follow the worker's status every second; the notification area is
+// told only what changed.
 #pragma once
 
 #include <windows.h>
@@ -39,10 +40,12 @@ class TDMThread {
 
   // Whether the desktop has a notification area now; the taskbar's window unless given.
   using AreaProbe = std::function<bool()>;
+  // What the notification area is told (Shell_NotifyIconW unless given); true when it took it.
+  using NotifyIcon = std::function<bool(DWORD message, NOTIFYICONDATAW& data)>;
   using StatusSource = std::function<WorkerStatusSnapshot()>;
 
   TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, TSettings& settings, TDM& dm,
-            AreaProbe area_available = {});
+            AreaProbe area_available = {}, NotifyIcon notify_icon = {});
   // Takes the icon down.
   ~TDMThread();
   TDMThread(const TDMThread&) = delete;
@@ -55,6 +58,10 @@ class TDMThread {
   // paused / failing, and publishing failing for five minutes (and its recovery) is notified.
   void SetStatusSource(StatusSource source);
   void RefreshStatus();
+
+  // TrackPopupMenuEx's flags for the system's menu drop alignment (SM_MENUDROPALIGNMENT: non-zero when
+  // menus open to the left of their point).
+  static UINT MenuFlags(int menu_drop_alignment);
 
   void mnuExibirMonitorClick();
   void mnuConfiguracoesClick();
@@ -76,7 +83,8 @@ class TDMThread {
 
  private:
   void DataModuleCreate();
-  void ShowIconIfAreaExists();
+  // Adds the icon when it is due, and looks again every second while it is not up.
+  void TryToAddIcon();
   bool AddIcon();
   void ModifyIcon(UINT flags);
   void OpenMenu(POINT at);
@@ -87,6 +95,7 @@ class TDMThread {
   TSettings& settings_;
   TDM& dm_;
   AreaProbe area_available_;
+  NotifyIcon notify_icon_;
   NotificationIconPresence icon_presence_;
   HWND window_ = nullptr;
   HMENU menu_ = nullptr;

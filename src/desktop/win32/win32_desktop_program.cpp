@@ -72,24 +72,35 @@ void DesktopProgram::ReleaseViews() {
 
 void DesktopProgram::ServeEventsBriefly() { ServeMessagesBriefly(); }
 
+void DesktopProgram::EndDialogs() {
+  // The dialogs' loops end on the quit message posted once the worker has stopped (EndNow); until
+  // then the thread goes on serving them, and a worker waiting for its message goes on at once.
+  EndWaitsForMainThread();
+}
+
+void DesktopProgram::EndNow(const char* log_line) {
+  if (session_.Ending()) return;
+  session_.EndInOrder();
+  if (log_line != nullptr) GravaLog(log_line);
+  // Every modal loop, the system's message boxes included, ends on it and posts it again for the loop
+  // below it, down to the thread's own.
+  PostQuitMessage(0);
+}
+
 LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_QUERYENDSESSION:
       // Never holds the session's end up: nothing of the program needs the user's word.
       return TRUE;
     case WM_ENDSESSION:
-      // The session really ends: the process may be ended once this returns, so the program ends in
-      // order here and now.
-      if (wparam != FALSE) {
-        Shutdown();
-        GravaLog(kSessionEndedLogLine);
-        PostQuitMessage(0);
-      }
+      // The session really ends: the process may be ended once this returns, so the worker and the
+      // database end here and now.
+      if (wparam != FALSE) EndNow(kSessionEndedLogLine);
       return 0;
     case WM_CLOSE:
-      // Asked from outside to close (taskkill without /F): end in order, as at the session's end.
-      Shutdown();
-      PostQuitMessage(0);
+      // Asked from outside to close (taskkill without /F, the installer's upgrade): end in order, as
+      // at the session's end.
+      EndNow(nullptr);
       return 0;
     default:
       break;
@@ -97,16 +108,14 @@ LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, 
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-int RunDesktopProgram(DesktopProgramOptions options) {
-  DesktopProgram program(std::move(options));
-  if (!program.Start()) return 1;
+int DesktopProgram::Run() {
+  if (!Start()) return 1;
   MSG message{};
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  program.Shutdown();
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchThreadMessage(message);
+  Shutdown();
   return 0;
 }
+
+int RunDesktopProgram(DesktopProgramOptions options) { return DesktopProgram(std::move(options)).Run(); }
 
 }  // namespace vigilato

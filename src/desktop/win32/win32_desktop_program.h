@@ -2,8 +2,11 @@
 // (app/desktop_session.h) with the Windows views: the main window FrmPrincipal, the tray module
 // DMThread, the configuration dialog and the error box; the thread's message loop then serves the
 // program until the session ends. The end of the session is never held up (WM_QUERYENDSESSION), and
-// when it goes ahead the program ends in order (WM_ENDSESSION): the worker stopped at its gate, the
-// database closed.
+// when it goes ahead the program ends in order before the handler returns (WM_ENDSESSION; the process
+// may be ended at any moment after): the worker stopped with its step cut short, the database closed.
+// The end of the session and a close request may arrive inside a dialog's loop: the dialogs are ended,
+// and the views and instances the code below on the stack still uses are released only once the loops
+// have unwound and the thread's own loop has ended.
 #pragma once
 
 #include <windows.h>
@@ -55,8 +58,12 @@ class DesktopProgram : private DesktopShell {
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;
 
-  // Runs start-up. False when an error ended it; the error has been shown then.
+  // Runs start-up. False when an error ended it; the error has been shown then. True also when the
+  // session ended during start-up.
   bool Start();
+  // Start-up, then the thread's message loop until the session ends or the program is asked to close,
+  // then Shutdown; the exit code: 0 after an orderly end, 1 when start-up failed.
+  int Run();
   // Takes the views down, stops the worker at its gate and waits for it, then releases DM. Runs once.
   void Shutdown();
 
@@ -81,6 +88,9 @@ class DesktopProgram : private DesktopShell {
   void ReportError(const std::string& text) override;
   void ReleaseViews() override;
   void ServeEventsBriefly() override;
+  void EndDialogs() override;
+  // The end of the session or a close request: ends what must end now and has the loops unwind.
+  void EndNow(const char* log_line);
 
   DesktopProgramOptions options_;
   HWND session_window_ = nullptr;
@@ -91,9 +101,7 @@ class DesktopProgram : private DesktopShell {
   std::unique_ptr<TDMThread> dm_thread_;
 };
 
-// Starts the program and serves it with the thread's message loop until the session ends (or the
-// program is asked to close); the exit code: 0 after an orderly end, 1 when start-up failed. Needs a
-// MainThreadCalls on the calling thread.
+// DesktopProgram(options).Run(). Needs a MainThreadCalls on the calling thread.
 int RunDesktopProgram(DesktopProgramOptions options);
 
 }  // namespace vigilato

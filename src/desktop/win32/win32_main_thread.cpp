@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_window.h"
@@ -18,6 +19,45 @@ constexpr const wchar_t* kWindowClass = L"VigilatoMainThreadCalls";
 
 HWND calls_window = nullptr;
 DWORD main_thread_id = 0;
+
+// A thread waiting in RunOnMainThreadAndWait.
+struct Waiting {
+  std::mutex lock;
+  std::condition_variable finished_signal;
+  bool finished = false;
+  std::exception_ptr error;
+
+  void Finish(std::exception_ptr raised) {
+    const std::lock_guard<std::mutex> hold(lock);
+    finished = true;
+    error = std::move(raised);
+    finished_signal.notify_all();
+  }
+};
+
+// Whether the session ends, and who waits: shared by the main thread and the waiting threads.
+struct Waits {
+  std::mutex lock;
+  bool ended = false;
+  std::set<std::shared_ptr<Waiting>> waiting;
+};
+
+Waits& AllWaits() {
+  static Waits waits;
+  return waits;
+}
+
+bool WaitsEnded() {
+  Waits& waits = AllWaits();
+  const std::lock_guard<std::mutex> hold(waits.lock);
+  return waits.ended;
+}
+
+void SetWaitsEnded(bool ended) {
+  Waits& waits = AllWaits();
+  const std::lock_guard<std::mutex> hold(waits.lock);
+  waits.ended = ended;
+}
 
 void RunPostedCall(LPARAM lparam) {
   const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lparam));
@@ -38,6 +78,7 @@ LRESULT CALLBACK CallsWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
 MainThreadCalls::MainThreadCalls() {
   RegisterWindowClass(kWindowClass, CallsWindowProc, nullptr);
   main_thread_id = GetCurrentThreadId();
+  SetWaitsEnded(false);
   calls_window =
       CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ProgramInstance(), nullptr);
 }
@@ -47,6 +88,7 @@ MainThreadCalls::~MainThreadCalls() {
   while (PeekMessageW(&message, calls_window, kRunCall, kRunCall, PM_REMOVE)) RunPostedCall(message.lParam);
   DestroyWindow(calls_window);
   calls_window = nullptr;
+  SetWaitsEnded(false);
 }
 
 void PostToMainThread(std::function<void()> call) {
@@ -58,30 +100,45 @@ void PostToMainThread(std::function<void()> call) {
 bool OnMainThread() { return calls_window == nullptr || GetCurrentThreadId() == main_thread_id; }
 
 void RunOnMainThreadAndWait(const std::function<void()>& work) {
+  if (WaitsEnded()) return;
   if (OnMainThread()) {
     work();
     return;
   }
-  struct Waiting {
-    std::mutex lock;
-    std::condition_variable finished_signal;
-    bool finished = false;
-    std::exception_ptr error;
-  };
   auto waiting = std::make_shared<Waiting>();
-  PostToMainThread([waiting, &work] {
+  {
+    Waits& waits = AllWaits();
+    const std::lock_guard<std::mutex> hold(waits.lock);
+    if (waits.ended) return;
+    waits.waiting.insert(waiting);
+  }
+  // The call owns a copy of `work`: the caller may have gone on (the session ended) before it returns.
+  PostToMainThread([waiting, work] {
+    std::exception_ptr raised;
     try {
-      work();
+      if (!WaitsEnded()) work();
     } catch (...) {
-      waiting->error = std::current_exception();
+      raised = std::current_exception();
     }
-    const std::lock_guard<std::mutex> hold(waiting->lock);
-    waiting->finished = true;
-    waiting->finished_signal.notify_all();
+    waiting->Finish(raised);
   });
   std::unique_lock<std::mutex> hold(waiting->lock);
   waiting->finished_signal.wait(hold, [&waiting] { return waiting->finished; });
-  if (waiting->error) std::rethrow_exception(waiting->error);
+  const std::exception_ptr error = waiting->error;
+  hold.unlock();
+  {
+    Waits& waits = AllWaits();
+    const std::lock_guard<std::mutex> forget(waits.lock);
+    waits.waiting.erase(waiting);
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void EndWaitsForMainThread() {
+  Waits& waits = AllWaits();
+  const std::lock_guard<std::mutex> hold(waits.lock);
+  waits.ended = true;
+  for (const std::shared_ptr<Waiting>& waiting : waits.waiting) waiting->Finish(nullptr);
 }
 
 void ServeMessagesBriefly() {
@@ -92,9 +149,16 @@ void ServeMessagesBriefly() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+    DispatchThreadMessage(message);
   }
+}
+
+void DispatchThreadMessage(MSG& message) {
+  HWND top = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  const bool navigates = top != nullptr && (GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0;
+  if (navigates && IsDialogMessageW(top, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 }  // namespace vigilato

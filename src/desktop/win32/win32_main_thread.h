@@ -3,6 +3,8 @@
 // thread serves (its own or a modal dialog's).
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 
 namespace vigilato {
@@ -22,12 +24,23 @@ void PostToMainThread(std::function<void()> call);
 
 // Runs `work` on the main thread and returns when it has finished; an exception thrown by `work` is
 // rethrown in the caller. On the main thread itself, or when no MainThreadCalls exists, `work` runs at
-// once.
+// once. Once EndWaitsForMainThread has run, `work` is not run, and a caller still waiting goes on at
+// once while `work` may still be running: `work` must own what it uses.
 void RunOnMainThreadAndWait(const std::function<void()>& work);
+
+// The session ends: the threads waiting in RunOnMainThreadAndWait go on at once, and what is asked of
+// the main thread and waited for from now on is dropped (no dialog opens any more), until the next
+// MainThreadCalls.
+void EndWaitsForMainThread();
 
 bool OnMainThread();
 
 // Serves the main thread's messages for a moment (at most about 20 ms).
 void ServeMessagesBriefly();
+
+// Hands one message of the thread's own loop on: the keys that move between a window's controls (Tab,
+// the arrows, Space and Enter on buttons) to that window's keyboard navigation where the window has it
+// (WS_EX_CONTROLPARENT, as the main window and the configuration dialog), everything else to its window.
+void DispatchThreadMessage(MSG& message);
 
 }  // namespace vigilato

@@ -11,7 +11,7 @@ namespace vigilato {
 void Win32UserNotifier::ShowError(const std::string& message) { ExibeMensagemErro(message); }
 
 void Win32UserNotifier::ShowWarning(const std::string& message) {
-  RunOnMainThreadAndWait([&message] {
+  RunOnMainThreadAndWait([message] {
     MessageBoxW(nullptr, Widen(message).c_str(), Widen(kWarningTitle).c_str(),
                 MB_OK | MB_ICONWARNING | MB_TASKMODAL | MB_SETFOREGROUND);
   });

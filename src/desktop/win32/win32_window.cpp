@@ -1,12 +1,38 @@
 #include "desktop/win32/win32_window.h"
 
+#include <algorithm>
+
 #include "desktop/win32/win32_text.h"
 
 namespace vigilato {
 
 HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
 
+namespace {
+
+constexpr const wchar_t* kDpiProperty = L"VigilatoDpi";
+
+}  // namespace
+
+void NoteWindowDpi(HWND window, int dpi) {
+  if (dpi > 0) {
+    SetPropW(window, kDpiProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(dpi)));
+  } else {
+    RemovePropW(window, kDpiProperty);
+  }
+}
+
+void SetChildrenFont(HWND window, HFONT font) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 int WindowDpi(HWND window) {
+  if (window != nullptr) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    const auto told = reinterpret_cast<INT_PTR>(GetPropW(top != nullptr ? top : window, kDpiProperty));
+    if (told > 0) return static_cast<int>(told);
+  }
   // GetDpiForWindow exists from Windows 10 on; older systems have one resolution for every monitor.
   using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
   static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFunction>(
@@ -60,14 +86,38 @@ std::string WindowTextUtf8(HWND window) {
 
 void SetWindowTextUtf8(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
 
-void SetClientSize(HWND window, int width, int height) {
-  const int dpi = WindowDpi(window);
-  RECT area{0, 0, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi)};
+namespace {
+
+// The outer rectangle of a window whose client area is `width` x `height` pixels at `dpi`.
+RECT OuterRect(HWND window, int width, int height, int dpi) {
+  RECT area{0, 0, width, height};
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
   const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-  AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  // The frame at the window's own resolution (Windows 10 on; Windows 7 has one resolution for all).
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  if (adjust_for_dpi != nullptr) {
+    adjust_for_dpi(&area, style, FALSE, ex_style, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  }
+  return area;
+}
+
+}  // namespace
+
+void SetClientSize(HWND window, int width, int height) {
+  const int dpi = WindowDpi(window);
+  const RECT area = OuterRect(window, ScaleToDpi(width, dpi), ScaleToDpi(height, dpi), dpi);
   SetWindowPos(window, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int FrameWidth(HWND window) {
+  const int dpi = WindowDpi(window);
+  const RECT area = OuterRect(window, 0, 0, dpi);
+  return UnscaleFromDpi(area.right - area.left, dpi);
 }
 
 SIZE ClientSizeInDesignPixels(HWND window) {
@@ -83,18 +133,96 @@ void PlaceChild(HWND child, int x, int y, int width, int height) {
                ScaleToDpi(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void CentreOnScreen(HWND window) {
-  RECT outer{};
-  GetWindowRect(window, &outer);
+namespace {
+
+RECT WorkAreaOf(HWND window) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& work = monitor.rcWork;
+  return monitor.rcWork;
+}
+
+void CentreOn(HWND window, const RECT& around, const RECT& work) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-  SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-               work.top + (work.bottom - work.top - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int left = around.left + (around.right - around.left - width) / 2;
+  int top = around.top + (around.bottom - around.top - height) / 2;
+  left = std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - width));
+  top = std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (lstrcmpW(name, kMainWindowClass) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+}  // namespace
+
+void CentreOnScreen(HWND window) {
+  const RECT work = WorkAreaOf(window);
+  CentreOn(window, work, work);
+}
+
+void CentreOnOwner(HWND window, HWND owner) {
+  const bool owner_shown = owner != nullptr && IsWindowVisible(owner) && !IsIconic(owner);
+  const RECT work = WorkAreaOf(owner_shown ? owner : window);
+  RECT around = work;
+  if (owner_shown) GetWindowRect(owner, &around);
+  CentreOn(window, around, work);
+}
+
+HWND ProgramMainWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void BringBlockingDialogForward(HWND owner) {
+  if (IsWindowEnabled(owner)) return;
+  struct Search {
+    HWND owner;
+    HWND dialog;
+  } search{owner, nullptr};
+  // The enabled window the owner's thread shows and the owner owns: the modal dialog it waits on.
+  EnumThreadWindows(
+      GetWindowThreadProcessId(owner, nullptr),
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* found = reinterpret_cast<Search*>(context);
+        if (GetWindow(window, GW_OWNER) != found->owner || !IsWindowEnabled(window) ||
+            !IsWindowVisible(window))
+          return TRUE;
+        found->dialog = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.dialog != nullptr) SetForegroundWindow(search.dialog);
+}
+
+bool AnswerScalingAndNavigation(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                const std::function<void(int dpi, const RECT& suggested)>& dpi_changed) {
+  if (message == WM_DPICHANGED) {
+    dpi_changed(HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+    return true;
+  }
+  if (message != WM_NEXTDLGCTL) return false;
+  HWND next = LOWORD(lparam) != 0 ? reinterpret_cast<HWND>(wparam)
+                                  : GetNextDlgTabItem(window, GetFocus(), wparam != 0 ? TRUE : FALSE);
+  if (next != nullptr) SetFocus(next);
+  return true;
+}
+
+HWND FirstTabStop(HWND window) {
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    if ((style & WS_TABSTOP) != 0 && IsWindowVisible(child) && IsWindowEnabled(child)) return child;
+  }
+  return nullptr;
 }
 
 COLORREF ToColorRef(const Colour& colour) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "app/desktop_content.h"
@@ -13,11 +14,18 @@ namespace vigilato {
 
 // Sizes in the program are given at the designed resolution; windows scale them to the monitor's.
 inline constexpr int kDesignDpi = 96;
+// The class of the program's main window, which owns its dialogs.
+inline constexpr const wchar_t* kMainWindowClass = L"TFrmPrincipal";
 
 HINSTANCE ProgramInstance();
 
-// The resolution `window` is drawn at (its monitor's, where the system tells it).
+// The resolution `window` is drawn at: the one its top-level window was last told (WM_DPICHANGED), else
+// its monitor's, where the system tells it.
 int WindowDpi(HWND window);
+// Keeps the resolution a top-level window was told by WM_DPICHANGED, for it and its children.
+void NoteWindowDpi(HWND window, int dpi);
+// Every child of `window` draws with `font` from now on.
+void SetChildrenFont(HWND window, HFONT font);
 int ScaleToDpi(int design_pixels, int dpi);
 int UnscaleFromDpi(int pixels, int dpi);
 
@@ -35,9 +43,27 @@ void SetWindowTextUtf8(HWND window, const std::string& text);
 // resolution; ClientSizeInDesignPixels reads it back.
 void SetClientSize(HWND window, int width, int height);
 SIZE ClientSizeInDesignPixels(HWND window);
+// How much wider the window is than its client area (both sides of its frame), in design pixels.
+int FrameWidth(HWND window);
 // Places a child at (x, y), `width` x `height`, all in design pixels.
 void PlaceChild(HWND child, int x, int y, int width, int height);
 void CentreOnScreen(HWND window);
+// Centres `window` on `owner` where the owner is shown, otherwise on the work area of the monitor the
+// owner (or the window) is on; always within that work area. As the system places a dialog.
+void CentreOnOwner(HWND window, HWND owner);
+
+// The thread's main window (the one dialogs are owned by), shown or not; null before it exists.
+HWND ProgramMainWindow();
+// Where a window that waits on a modal dialog it owns is activated, the dialog comes forward instead.
+void BringBlockingDialogForward(HWND owner);
+// The first visible, enabled control of `window` that takes the keys in turn (WS_TABSTOP), or null.
+HWND FirstTabStop(HWND window);
+// The messages the shell's windows with controls answer alike: a new resolution (WM_DPICHANGED, handed
+// to `dpi_changed` with the rectangle the system suggests), and WM_NEXTDLGCTL, which the keyboard
+// navigation (IsDialogMessage) sends a window that is no dialog of the system's (the focus moves to the
+// control named, or to the next or previous one in tab order). True when `message` was one of them.
+bool AnswerScalingAndNavigation(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                const std::function<void(int dpi, const RECT& suggested)>& dpi_changed);
 
 COLORREF ToColorRef(const Colour& colour);
 
@@ -57,7 +83,10 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
     self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    NoteWindowDpi(window, 0);
+  }
   return self->HandleMessage(window, message, wparam, lparam);
 }
 

@@ -12,6 +12,7 @@
 
 #include "alias_section_writer.h"
 #include "config/settings.h"
+#include "data/database_error.h"
 #include "data/database_module.h"
 #include "desktop/qt/config_dialog.h"
 #include "modal_watcher.h"

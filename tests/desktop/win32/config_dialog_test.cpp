@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "config/alias_file.h"
 #include "desktop/win32/config_dialog.h"
 #include "desktop/win32/win32_text.h"
@@ -173,6 +175,42 @@ TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
     EXPECT_EQ(testing::ReadFileBytes(station_.SettingsFile()), stored);
     EXPECT_EQ(station_.Settings().Values().TipoEnvio, "Item");
   }
+}
+
+// With no main window yet (a first start) the dialog has no owner and opens centred on the screen, as
+// the system places a dialog; not in a corner.
+TEST_F(ConfigDialogTest, WithoutAMainWindowItOpensCentredOnTheScreen) {
+  TFrmConfig dialog = MakeDialog();
+  EXPECT_EQ(GetWindow(dialog.Window(), GW_OWNER), nullptr);
+  RECT at{};
+  GetWindowRect(dialog.Window(), &at);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(dialog.Window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  EXPECT_LE(std::abs((at.left + at.right) - (work.left + work.right)), 2);
+  EXPECT_LE(std::abs((at.top + at.bottom) - (work.top + work.bottom)), 2);
+}
+
+// The keyboard: the dialog opens with the focus on the alias list, Tab goes on to the host list, and Esc
+// cancels.
+TEST_F(ConfigDialogTest, TheKeysStartAtTheAliasListAndTabGoesOnToTheHostList) {
+  TFrmConfig dialog = MakeDialog();
+  HWND focus_at_start = nullptr;
+  HWND focus_after_tab = nullptr;
+  test::WhenWindowAppears([&dialog] { return dialog.Window(); },
+                          [&](HWND window) {
+                            focus_at_start = GetFocus();
+                            PostMessageW(focus_at_start, WM_KEYDOWN, VK_TAB, 1);
+                            test::WhenWindowAppears([window] { return window; },
+                                                    [&](HWND) {
+                                                      focus_after_tab = GetFocus();
+                                                      PostMessageW(focus_after_tab, WM_KEYDOWN, VK_ESCAPE, 1);
+                                                    });
+                          });
+  EXPECT_FALSE(dialog.ShowModal());
+  EXPECT_EQ(focus_at_start, dialog.ControlWindow(TFrmConfig::kComboAlias));
+  EXPECT_EQ(focus_after_tab, dialog.ControlWindow(TFrmConfig::kComboHosts));
 }
 
 }  // namespace

@@ -116,7 +116,11 @@ TEST_F(MainWindowTest, TheStatusAreaDrawsTheModelsLinesWithTheirHoverTexts) {
   ASSERT_EQ(drawn.size(), expected.lines.size());
   bool some_hover = false;
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    EXPECT_EQ(drawn[i], expected.lines[i]);
+    EXPECT_EQ(drawn[i].caption, expected.lines[i].caption);
+    EXPECT_EQ(drawn[i].value, expected.lines[i].value);
+    if (!expected.lines[i].hover.empty()) {
+      EXPECT_EQ(drawn[i].hover, expected.lines[i].hover);
+    }
     some_hover = some_hover || !drawn[i].hover.empty();
   }
   EXPECT_TRUE(some_hover) << "the long error has its whole text on hover";
@@ -145,6 +149,109 @@ TEST_F(MainWindowTest, TheStatusAreaFollowsTheWorkerWhileShown) {
   status_.consecutive_failed_cycles = 1;
   // The window reads the status again on its own, once a second.
   EXPECT_TRUE(test::ServeUntil([&] { return window_->StatusRows() != before; }, std::chrono::seconds(5)));
+}
+
+// The database was down at start-up and the worker has connected since: the shown window says so
+// within a second, as the tray does.
+TEST_F(MainWindowTest, TheConnectionLineFollowsTheWorkerWhileShown) {
+  MakeWindow();
+  station_->Control().Model().Resume();
+  status_.connected = false;
+  window_->Show();
+  EXPECT_EQ(Text(TFrmPrincipal::kLbStatus), "Banco de dados Disconectado");
+  status_.connected = true;
+  EXPECT_TRUE(test::ServeUntil([&] { return Text(TFrmPrincipal::kLbStatus) == "Banco de dados Conectado"; },
+                               std::chrono::seconds(5)));
+  EXPECT_EQ(window_->StatusColour(), kBlue);
+  EXPECT_EQ(window_->DatabaseHostColour(), kBlack);
+}
+
+// A value the model keeps whole but the font draws wider than its place ends in an ellipsis on screen:
+// its whole text is on hover.
+TEST_F(MainWindowTest, AValueTheScreenCutsHasItsWholeTextOnHover) {
+  status_.last_error = std::string(45, 'W');
+  status_.last_error_time = std::chrono::system_clock::now();
+  MakeWindow();
+  window_->Show();
+  bool found = false;
+  for (const StatusAreaLine& row : window_->StatusRows()) {
+    if (row.caption != "Último erro:") continue;
+    found = true;
+    EXPECT_EQ(row.value.find('\xe2'), std::string::npos) << "the model did not cut it";
+    EXPECT_EQ(row.hover, row.value);
+  }
+  EXPECT_TRUE(found);
+}
+
+// The keyboard as in a dialog: the window opens with the focus on its first button that takes it, and
+// Tab goes on in the window's order (settings, Start/Stop, the log folder's button) through the
+// thread's own loop.
+TEST_F(MainWindowTest, TheKeysStartAtTheFirstButtonAndTabGoesThroughTheButtonsInOrder) {
+  MakeWindow();
+  window_->Show();
+  EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnConfig));
+  const auto tab_to = [](HWND expected) {
+    HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, VK_TAB, 1);
+    PostMessageW(focus, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001));
+    return test::ServeUntil([expected] { return GetFocus() == expected; }, std::chrono::seconds(5));
+  };
+  EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar)));
+  EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta)));
+  EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnConfig)));
+
+  // While the worker runs the settings button is disabled: the keys start at Start/Stop.
+  station_->Control().Model().Resume();
+  window_->Show();
+  EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
+}
+
+// A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
+// every control is laid out again at the new resolution, the window takes the rectangle the system
+// suggests, and the status rows, re-placed every second, stay clear of each other.
+TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
+  status_.last_error = "Erro MonitorarPrecos: algo";
+  status_.last_error_time = std::chrono::system_clock::now();
+  MakeWindow();
+  window_->Show();
+  HWND window = window_->Window();
+  const int dpi = WindowDpi(window) * 3 / 2;
+  RECT before{};
+  GetWindowRect(window, &before);
+  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
+                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  // Served for more than a second, so the rows' own refresh has run at the new resolution too.
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(1500));
+
+  LOGFONTW font{};
+  const auto config_font = reinterpret_cast<HFONT>(
+      SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnConfig), WM_GETFONT, 0, 0));
+  ASSERT_NE(GetObjectW(config_font, sizeof(font), &font), 0);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  // In design pixels at the new resolution, everything lies where it was designed.
+  EXPECT_EQ(ClientSize(window).cx, 447);
+  const RECT config = ChildRect(window_->ControlWindow(TFrmPrincipal::kBtnConfig));
+  EXPECT_EQ(config.left, 337);
+  EXPECT_EQ(config.bottom - config.top, 33);
+  const std::size_t rows = window_->StatusRows().size();
+  ASSERT_GT(rows, 1u);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const RECT value =
+        ChildRect(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 2 * static_cast<int>(row) + 1));
+    EXPECT_EQ(value.top,
+              TFrmPrincipal::kStatusAreaTop + static_cast<int>(row) * TFrmPrincipal::kStatusRowHeight)
+        << "row " << row;
+  }
+  // Each row is as tall as the font's line at the new resolution, so no row covers the next.
+  const auto row_font = reinterpret_cast<HFONT>(
+      SendMessageW(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 1), WM_GETFONT, 0, 0));
+  EXPECT_EQ(row_font, config_font);
+  EXPECT_LE(MeasureText(row_font, L"Ág").cy, ScaleToDpi(TFrmPrincipal::kStatusRowHeight, dpi));
 }
 
 }  // namespace

@@ -78,7 +78,11 @@ TEST_F(MessageDialogTest, SizesItselfToTheMessageAndShowsTheVariantsParts) {
       const int lh = label.bottom - label.top;
       const SIZE client = ClientSize(dialog.Window());
       const int width = variant.question ? std::max(lw + 120, 521) : lw + 120;
-      EXPECT_EQ(client.cx, width);
+      // The width is the window's outer width: its own area is narrower by the frame.
+      RECT outer{};
+      GetWindowRect(dialog.Window(), &outer);
+      EXPECT_NEAR(UnscaleFromDpi(outer.right - outer.left, WindowDpi(dialog.Window())), width, 1);
+      EXPECT_LT(client.cx, width);
       EXPECT_EQ(client.cy, 164 + lh - 40);
       EXPECT_EQ(label.left, (width - lw) / 2 + (variant.question ? 10 : 20));
       EXPECT_EQ(label.top, 12);

@@ -36,15 +36,20 @@ TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
   EXPECT_EQ(SendMessageW(program.SessionWindow(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
   EXPECT_NE(program.DM(), nullptr) << "asking alone ends nothing";
   SendMessageW(program.SessionWindow(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-  EXPECT_EQ(program.DM(), nullptr);
+  // The process may be ended from here on: the worker and the database have ended, and it is told.
   EXPECT_TRUE(worker->Finished());
-  EXPECT_EQ(program.FrmPrincipal(), nullptr);
-  EXPECT_EQ(program.DMThread(), nullptr);
+  ASSERT_NE(program.DM(), nullptr);
+  EXPECT_FALSE(program.DM()->Connected());
   EXPECT_NE(testing::ReadFileBytes(DailyLogPath(kMonitorLogStem, std::chrono::system_clock::now()))
                 .find("Fim da sess\xe3o do Windows: monitor encerrado"),
             std::string::npos);
   MSG quit{};
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  // The thread's loop has ended: the rest goes.
+  program.Shutdown();
+  EXPECT_EQ(program.DM(), nullptr);
+  EXPECT_EQ(program.FrmPrincipal(), nullptr);
+  EXPECT_EQ(program.DMThread(), nullptr);
 }
 
 TEST(SessionEndTest, ASessionEndThatIsCalledOffEndsNothing) {

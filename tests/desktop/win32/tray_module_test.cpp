@@ -3,6 +3,10 @@
 // and the configuration dialog with the worker held at its gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "app/tray_status.h"
 #include "desktop/win32/config_dialog.h"
 #include "desktop/win32/main_window.h"
@@ -26,9 +30,36 @@ class TrayModuleTest : public ::testing::Test {
                                        [this, area_exists] { return area_exists || area_appeared_; });
   }
 
+  // A tray whose notification area exists and whose calls into it are recorded; it refuses as many
+  // adds and version settings as the counters say.
+  std::unique_ptr<TDMThread> MakeRecordedTray() {
+    return std::make_unique<TDMThread>(
+        window_, station_.Control(), station_.Settings(), station_.DM(), [] { return true; },
+        [this](DWORD message, NOTIFYICONDATAW&) {
+          told_.push_back(message);
+          int& refusals = message == NIM_ADD ? adds_refused_ : versions_refused_;
+          if ((message != NIM_ADD && message != NIM_SETVERSION) || refusals == 0) return true;
+          --refusals;
+          return false;
+        });
+  }
+  // The settings' dialog is the program's; a stored alias with small letters selects nothing, so the
+  // dialog opens without a database.
+  void UseTheRealDialogWithoutADatabase() {
+    testing::WriteFileBytes(station_.SettingsFile(), "[Geral]\r\nAlias=vigilato_w15\r\nHostClone=CAIXA1\r\n");
+    station_.Settings().LoadParams();
+    station_.Settings().SetEditDialog([this](TSettings& settings) {
+      return EditParams(settings, station_.DM(), {}, station_.AliasFile());
+    });
+  }
+  int Told(DWORD message) const { return static_cast<int>(std::count(told_.begin(), told_.end(), message)); }
+
   test::Win32Station station_;
   TFrmPrincipal window_;
   bool area_appeared_ = false;
+  std::vector<DWORD> told_;
+  int adds_refused_ = 0;
+  int versions_refused_ = 0;
 };
 
 std::string MenuText(HMENU menu, UINT position) {
@@ -86,6 +117,55 @@ TEST_F(TrayModuleTest, TheIconGoesUpWhenTheNotificationAreaAppearsAndAgainWhenIt
   }
 }
 
+// At log-on Explorer may refuse the first adds while the area exists, and "TaskbarCreated" has passed:
+// the module tries again every second until an add and its version setting have succeeded, at the first
+// add and after the area was made anew.
+TEST_F(TrayModuleTest, RefusedAddsAreTriedAgainUntilTheIconIsUp) {
+  using Told = std::vector<DWORD>;
+  adds_refused_ = 2;
+  const auto tray = MakeRecordedTray();
+  EXPECT_FALSE(tray->TrayIconShown());
+  EXPECT_TRUE(tray->WatchingForArea());
+  ASSERT_TRUE(test::ServeUntil([&tray] { return tray->TrayIconShown(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(tray->WatchingForArea());
+  EXPECT_EQ(told_, (Told{NIM_ADD, NIM_ADD, NIM_ADD, NIM_SETVERSION}));
+
+  // A version setting refused counts as a failed add: the icon is taken out and added anew.
+  told_.clear();
+  adds_refused_ = 1;
+  versions_refused_ = 1;
+  SendMessageW(tray->Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_FALSE(tray->TrayIconShown());
+  EXPECT_TRUE(tray->WatchingForArea());
+  ASSERT_TRUE(test::ServeUntil([&tray] { return tray->TrayIconShown(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(told_, (Told{NIM_DELETE, NIM_ADD, NIM_ADD, NIM_SETVERSION, NIM_DELETE, NIM_ADD, NIM_SETVERSION}));
+  EXPECT_EQ(tray->TimesIconAdded(), 2);
+  EXPECT_FALSE(tray->WatchingForArea());
+}
+
+// Every change is a synchronous call into Explorer: an unchanged hint and icon are not sent again.
+TEST_F(TrayModuleTest, TheAreaIsToldOnlyWhatChanged) {
+  const auto tray = MakeRecordedTray();
+  ASSERT_TRUE(tray->TrayIconShown());
+  WorkerStatusSnapshot status;
+  tray->SetStatusSource([&status] { return status; });
+  EXPECT_EQ(Told(NIM_MODIFY), 1) << "the hint gained the worker's state";
+  for (int second = 0; second < 3; ++second) tray->RefreshStatus();
+  EXPECT_EQ(Told(NIM_MODIFY), 1);
+  // The worker runs: the hint's second line and the icon's badge change, in one call.
+  station_.Worker().SetActive(true);
+  station_.Control().Model().Resume();
+  tray->RefreshStatus();
+  tray->RefreshStatus();
+  EXPECT_EQ(Told(NIM_MODIFY), 2);
+}
+
+TEST(TrayMenuFlags, TheMenuOpensTowardsTheSystemsDropAlignment) {
+  EXPECT_EQ(TDMThread::MenuFlags(0), static_cast<UINT>(TPM_RIGHTBUTTON | TPM_LEFTALIGN));
+  EXPECT_EQ(TDMThread::MenuFlags(1), static_cast<UINT>(TPM_RIGHTBUTTON | TPM_RIGHTALIGN));
+  EXPECT_EQ(TDMThread::MenuFlags(1) & TPM_RECURSE, 0u) << "the raw metric is no flag";
+}
+
 TEST_F(TrayModuleTest, ExibirMonitorAndADoubleClickShowTheWindowRefreshed) {
   const auto tray = MakeTray();
   SendMessageW(tray->Window(), WM_COMMAND, TDMThread::kMnuExibirMonitor, 0);
@@ -99,11 +179,7 @@ TEST_F(TrayModuleTest, ExibirMonitorAndADoubleClickShowTheWindowRefreshed) {
 
 TEST_F(TrayModuleTest, ConfiguracoesWhileTheWorkerRunsOpensTheDialogOnlyWithTheWorkerAtItsGate) {
   const auto tray = MakeTray();
-  // A stored alias with small letters selects nothing, so the dialog opens without a database.
-  testing::WriteFileBytes(station_.SettingsFile(), "[Geral]\r\nAlias=vigilato_w15\r\nHostClone=CAIXA1\r\n");
-  station_.Settings().LoadParams();
-  station_.Settings().SetEditDialog(
-      [this](TSettings& settings) { return EditParams(settings, station_.DM(), {}, station_.AliasFile()); });
+  UseTheRealDialogWithoutADatabase();
   station_.Worker().SetActive(true);
   station_.Control().Model().Resume();
   bool worker_paused_while_open = false;
@@ -119,6 +195,45 @@ TEST_F(TrayModuleTest, ConfiguracoesWhileTheWorkerRunsOpensTheDialogOnlyWithTheW
   EXPECT_TRUE(worker_paused_while_open);
   // The worker was running before, so it runs again.
   EXPECT_EQ(station_.Control().CurrentState(), WorkerControl::State::Running);
+}
+
+// The configuration dialog is owned by the main window and opens centred on it, and showing the main
+// window while the dialog is open ("Exibir Monitor") brings the dialog forward, not the blocked window.
+TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForwardOverIt) {
+  const auto tray = MakeTray();
+  UseTheRealDialogWithoutADatabase();
+  window_.Show();
+  SetWindowPos(window_.Window(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  HWND owner = nullptr;
+  RECT dialog_at{};
+  HWND active_after_show = nullptr;
+  HWND shown_dialog = nullptr;
+  bool dialog_seen = false;
+  test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmConfig::kWindowClass); },
+                          [&](HWND dialog) {
+                            dialog_seen = true;
+                            shown_dialog = dialog;
+                            owner = GetWindow(dialog, GW_OWNER);
+                            GetWindowRect(dialog, &dialog_at);
+                            tray->mnuExibirMonitorClick();
+                            active_after_show = GetActiveWindow();
+                            PostMessageW(dialog, WM_CLOSE, 0, 0);
+                          });
+  SendMessageW(tray->Window(), WM_COMMAND, TDMThread::kMnuConfiguracoes, 0);
+  ASSERT_TRUE(test::ServeUntil([&] { return dialog_seen && !station_.Control().Model().WorkPending(); }));
+  EXPECT_EQ(owner, window_.Window());
+  RECT window_at{};
+  GetWindowRect(window_.Window(), &window_at);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window_.Window(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  // Centred across; up and down as far as the screen lets it (the dialog is taller than the window).
+  EXPECT_LE(std::abs((dialog_at.left + dialog_at.right) - (window_at.left + window_at.right)), 2);
+  const int centred_top = std::max(
+      static_cast<int>(monitor.rcWork.top),
+      static_cast<int>((window_at.top + window_at.bottom) / 2 - (dialog_at.bottom - dialog_at.top) / 2));
+  EXPECT_LE(std::abs(dialog_at.top - centred_top), 1);
+  EXPECT_EQ(active_after_show, shown_dialog) << "the blocked window came forward over its dialog";
 }
 
 }  // namespace
