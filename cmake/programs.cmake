@@ -4,11 +4,13 @@
 # folders: some of them must not find what lies beside the programs (a Firebird client, for one).
 set(VIGILATO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
 
-# On Windows every program is marked Terminal-Server aware, as a station's remote sessions expect: the
-# system then spares it the compatibility shims it applies to programs that are not.
 function(vigilato_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VIGILATO_PROGRAM_DIR})
-  if(WIN32)
-    target_link_options(${target} PRIVATE -Wl,--tsaware)
-  endif()
 endfunction()
+
+# On Windows every executable, the test programs' included, is marked Terminal-Server aware, as a
+# station's remote sessions expect: the system then spares it the compatibility shims it applies to
+# programs that are not.
+if(WIN32)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--tsaware>")
+endif()
