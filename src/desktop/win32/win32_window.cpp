@@ -183,24 +183,30 @@ HWND ProgramMainWindow() {
   return found;
 }
 
+namespace {
+
+struct BlockingDialogSearch {
+  HWND owner;
+  HWND dialog;
+};
+
+// The enabled window the owner's thread shows and the owner owns: the modal dialog it waits on. A named
+// function, since only it has the calling convention 32-bit Windows expects of a callback.
+BOOL CALLBACK FindBlockingDialog(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<BlockingDialogSearch*>(context);
+  if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowEnabled(window) || !IsWindowVisible(window))
+    return TRUE;
+  search->dialog = window;
+  return FALSE;
+}
+
+}  // namespace
+
 void BringBlockingDialogForward(HWND owner) {
   if (IsWindowEnabled(owner)) return;
-  struct Search {
-    HWND owner;
-    HWND dialog;
-  } search{owner, nullptr};
-  // The enabled window the owner's thread shows and the owner owns: the modal dialog it waits on.
-  EnumThreadWindows(
-      GetWindowThreadProcessId(owner, nullptr),
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* found = reinterpret_cast<Search*>(context);
-        if (GetWindow(window, GW_OWNER) != found->owner || !IsWindowEnabled(window) ||
-            !IsWindowVisible(window))
-          return TRUE;
-        found->dialog = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  BlockingDialogSearch search{owner, nullptr};
+  EnumThreadWindows(GetWindowThreadProcessId(owner, nullptr), FindBlockingDialog,
+                    reinterpret_cast<LPARAM>(&search));
   if (search.dialog != nullptr) SetForegroundWindow(search.dialog);
 }
 
