@@ -1,6 +1,6 @@
 #include "desktop_on_station.h"
 
-#include <memory>
+#include <functional>
 
 #include "config/alias_file.h"
 #include "data/database_module.h"
@@ -24,6 +24,15 @@ DesktopProgramOptions OptionsFor(const std::filesystem::path& folder, const Stat
   return options;
 }
 
+// Runs `write` on a writing transaction of a connection of its own to the station, then commits.
+void WriteToStation(const std::string& alias, const std::function<void(FbQuery&)>& write) {
+  TDM dm(DefaultAliasFilePath());
+  dm.ConectaBD(alias);
+  dm.IniciaTransacaoAlteracao();
+  write(*dm.NewQueryAlteracao());
+  dm.ConfirmaTransacao();
+}
+
 StationOnServer& Station() {
   static StationOnServer station;
   return station;
@@ -40,18 +49,22 @@ bool ReadStationArguments(int argc, char** argv) {
 }
 
 void AddStationHosts(const std::string& alias, const std::vector<std::string>& hosts) {
-  TDM dm(DefaultAliasFilePath());
-  dm.ConectaBD(alias);
-  dm.IniciaTransacaoAlteracao();
-  const std::unique_ptr<FbQuery> insert = dm.NewQueryAlteracao();
-  insert->SetSql(
-      "update or insert into tab_parametro_host (cod_parametro, nom_host, val_parametro) "
-      "values (10017, :nom_host, 'A') matching (cod_parametro, nom_host)");
-  for (const std::string& host : hosts) {
-    insert->SetText("nom_host", host);
-    insert->ExecSQL();
-  }
-  dm.ConfirmaTransacao();
+  WriteToStation(alias, [&hosts](FbQuery& insert) {
+    insert.SetSql(
+        "update or insert into tab_parametro_host (cod_parametro, nom_host, val_parametro) "
+        "values (10017, :nom_host, 'A') matching (cod_parametro, nom_host)");
+    for (const std::string& host : hosts) {
+      insert.SetText("nom_host", host);
+      insert.ExecSQL();
+    }
+  });
+}
+
+void MarkStationUnsent(const std::string& alias) {
+  WriteToStation(alias, [](FbQuery& update) {
+    update.SetSql("update tab_monitoramento_preco set ind_notificado = 'N'");
+    update.ExecSQL();
+  });
 }
 
 DesktopOnStation::DesktopOnStation(const StationOnServer& station)

@@ -37,6 +37,8 @@ bool ReadStationArguments(int argc, char** argv);
 
 // Adds `hosts` to the station's host parameters (one parameter each), through a connection of its own.
 void AddStationHosts(const std::string& alias, const std::vector<std::string>& hosts);
+// Marks every row of the monitoring table unsent, so that the next publishing run sends them again.
+void MarkStationUnsent(const std::string& alias);
 
 class DesktopOnStation {
  public:

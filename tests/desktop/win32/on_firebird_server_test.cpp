@@ -42,6 +42,7 @@ std::vector<std::string> Sorted(std::vector<std::string> texts) {
 }
 
 TEST(DesktopOnServer, TheMainWindowShowsTheStationConnectedAndTheRequestTheServiceAccepted) {
+  test::MarkStationUnsent(StationUnderTest().alias);
   DesktopOnStation desktop(StationUnderTest());
   ASSERT_TRUE(desktop.Start()) << ::testing::PrintToString(desktop.Notifier().Errors());
   const bool published = desktop.WaitForPublication();
