@@ -1,8 +1,9 @@
-# Sourced by the Windows tests that run a program of the project against a station database on a Firebird
-# server on loopback, through the Firebird client the build ships, with the price-service simulator.
+# Sourced by the Windows tests (and scripts/screenshots) that run a program of the project against a
+# station database on a Firebird server on loopback, through the Firebird client the build ships, with
+# the price-service simulator.
 # The caller sets `target` (x64|x86), `bin` (the build's bin folder: the programs, station-seed.exe,
-# abastix-sim.exe and the client) and VIGILATO_WINEPREFIX (a prefix of the test's own, whose wineserver
-# ends with the test), then calls:
+# abastix-sim.exe and the client) and, before it calls start_station, VIGILATO_WINEPREFIX (a prefix of the
+# test's own, whose wineserver ends with the test; it may lie in "$work"), then calls:
 #   start_station                        the server on a port of its own, the simulator, the station
 #                                        database (made by station-seed.exe through the shipped client)
 #                                        in a folder named with accents, and its alias in the prefix's
@@ -20,7 +21,6 @@
 # over shared memory first, and gives up when none answers, as under Wine with a Linux server.)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_run=$root/scripts/wine-run
-: "${VIGILATO_WINEPREFIX:?names the Wine prefix of this test}"
 password=$(sed -n 's/^ISC_PASSWORD="\(.*\)"$/\1/p' /etc/firebird/3.0/SYSDBA.password)
 readonly station_alias=VIGILATO_SERVIDOR station_host=CAIXA01
 readonly older_firebird_root='C:\Arquivos de Programas\Firebird\Firebird_2_5'
@@ -33,7 +33,7 @@ cleanup() {
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null
   "$root/scripts/firebird-loopback" stop "$state" >/dev/null 2>&1
-  WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
+  [ -d "${VIGILATO_WINEPREFIX:-}" ] && WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -81,12 +81,15 @@ write_alias() {
 }
 
 start_station() {
+  : "${VIGILATO_WINEPREFIX:?names the Wine prefix of this test}"
   "$root/scripts/firebird-loopback" start "$state" free || fail "no Firebird server on loopback"
   port=$(cat "$state/port")
   sim_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   sim=http://127.0.0.1:$sim_port
   "$wine_run" "$target" "$bin/abastix-sim.exe" --port "$sim_port" >"$work/sim.txt" 2>&1 &
   sim_pid=$!
+  # Ended by cleanup, without the shell reporting it as killed.
+  disown "$sim_pid"
 
   # Made through the shipped client, then moved into a folder named with accents (a file name reaches a
   # Windows program's arguments in the ANSI code page, not as UTF-8).
