@@ -68,6 +68,21 @@ TEST_F(ConfigDialogTest, ShowsItsCaptionSizeLabelsAndLists) {
             CBS_DROPDOWNLIST);
 }
 
+// The subgroup box's edge surrounds its scroll bar too, rather than the text alone with the bar hanging
+// outside it.
+TEST_F(ConfigDialogTest, TheSubgroupBoxsEdgeSurroundsItsScrollBar) {
+  TFrmConfig dialog(station_.DM(), station_.AliasFile(), {});
+  HWND memo = dialog.ControlWindow(TFrmConfig::kMemoSubGrupo);
+  RECT box{};
+  GetWindowRect(memo, &box);
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof(bar);
+  ASSERT_TRUE(GetScrollBarInfo(memo, OBJID_VSCROLL, &bar));
+  EXPECT_LT(bar.rcScrollBar.right, box.right);
+  EXPECT_GT(bar.rcScrollBar.top, box.top);
+  EXPECT_LT(bar.rcScrollBar.bottom, box.bottom);
+}
+
 TEST_F(ConfigDialogTest, PreSelectsTheStoredKindAndSubgroupsAndNoAliasForSmallLetters) {
   TFrmConfig dialog = MakeDialog();
   // Small letters in the stored alias select nothing; the empty alias then fails to connect with the

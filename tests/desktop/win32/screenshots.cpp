@@ -9,6 +9,7 @@
 #include <wincodec.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -202,7 +203,12 @@ int main(int argc, char** argv) {
     SaveConfigDialog(station);
     SaveMainWindowAndTray(station);
   }
-  const bool on_station = SaveViewsOnStation(test::StationUnderTest());
+  bool on_station = false;
+  try {
+    on_station = SaveViewsOnStation(test::StationUnderTest());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "win32-screenshots: the station: %s\n", error.what());
+  }
   CoUninitialize();
   return on_station ? 0 : 1;
 }
