@@ -4,10 +4,11 @@
 
 #include "config/alias_file.h"
 #include "data/database_module.h"
+#include "desktop/win32/config_dialog.h"
 #include "desktop/win32/main_window.h"
 #include "win32_station.h"
 
-namespace vigilato::test {
+namespace vigilato::win32_shell::test {
 namespace {
 
 constexpr const char* kLastPublicationCaption = "Último envio aceito:";
@@ -92,4 +93,4 @@ std::string DesktopOnStation::StatusValue(const std::string& caption) const {
   return {};
 }
 
-}  // namespace vigilato::test
+}  // namespace vigilato::win32_shell::test

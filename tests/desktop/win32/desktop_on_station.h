@@ -19,7 +19,7 @@
 #include "support/recording_notifier.h"
 #include "support/temp_folder.h"
 
-namespace vigilato::test {
+namespace vigilato::win32_shell::test {
 
 // Where the station is: its alias in the Windows folder's alias file, the host the program works as, and
 // the address of the price-service simulator the host's parameters send to.
@@ -67,4 +67,4 @@ class DesktopOnStation {
   DesktopProgram program_;
 };
 
-}  // namespace vigilato::test
+}  // namespace vigilato::win32_shell::test

@@ -24,7 +24,7 @@
 #include "support/recording_notifier.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using test::DesktopOnStation;
@@ -113,4 +113,4 @@ TEST(DesktopOnServer, LoadingTheStoredAliasConnectsTheClosedDatabaseAndPreSelect
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

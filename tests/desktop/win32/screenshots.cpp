@@ -23,7 +23,7 @@
 #include "desktop_on_station.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 std::filesystem::path output_folder;
@@ -185,10 +185,10 @@ bool SaveViewsOnStation(const test::StationOnServer& station) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell
 
 int main(int argc, char** argv) {
-  using namespace vigilato;
+  using namespace vigilato::win32_shell;
   if (argc != 5 || !test::ReadStationArguments(argc, argv)) {
     std::fprintf(stderr, "usage: win32-screenshots OUTDIR ALIAS HOST SERVICE_ADDRESS\n");
     return 2;

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (!vigilato::test::ReadStationArguments(argc, argv)) {
+  if (!vigilato::win32_shell::test::ReadStationArguments(argc, argv)) {
     std::fprintf(stderr, "usage: %s [gtest options] ALIAS HOST SERVICE_ADDRESS\n", argv[0]);
     return 2;
   }
