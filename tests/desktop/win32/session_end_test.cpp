@@ -52,6 +52,32 @@ TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
   EXPECT_EQ(program.DMThread(), nullptr);
 }
 
+// The program's own loop gives the shown window the keyboard of a dialog: Tab goes from the first
+// button that takes the keys (Start/Stop, the worker running) to the next (the log folder's).
+TEST(SessionEndTest, TheProgramsLoopMovesTheFocusWithTab) {
+  test::Win32Station station;
+  DesktopProgramOptions options;
+  options.settings_file = station.SettingsFile();
+  options.alias_file = station.AliasFile();
+  DesktopProgram program(std::move(options));
+  // The controls' identities, read while the window still exists.
+  int focus_at_start = 0;
+  int focus_after_tab = 0;
+  test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmPrincipal::kWindowClass); },
+                          [&](HWND window) {
+                            focus_at_start = GetDlgCtrlID(GetFocus());
+                            PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+                            test::WhenWindowAppears([window] { return window; },
+                                                    [&](HWND) {
+                                                      focus_after_tab = GetDlgCtrlID(GetFocus());
+                                                      SendMessageW(program.SessionWindow(), WM_CLOSE, 0, 0);
+                                                    });
+                          });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(focus_at_start, TFrmPrincipal::kBtnIniciarParar);
+  EXPECT_EQ(focus_after_tab, TFrmPrincipal::kBtnAbrirPasta);
+}
+
 TEST(SessionEndTest, ASessionEndThatIsCalledOffEndsNothing) {
   test::Win32Station station;
   DesktopProgramOptions options;

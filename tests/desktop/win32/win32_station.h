@@ -42,6 +42,10 @@ std::string MessageBoxText(HWND box);
 RECT ChildRect(HWND child);
 SIZE ClientSize(HWND window);
 
+// Whether `control`, drawn as it draws itself, puts anything but the dialog face's colour on its topmost
+// row of pixels: where its text touches that edge, the part of a glyph above it (an accent) is cut off.
+bool DrawsOnItsTopRow(HWND control);
+
 class Win32Station {
  public:
   // Settings naming kAlias and kHost (empty values when `with_settings` is false); an alias file with
