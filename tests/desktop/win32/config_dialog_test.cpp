@@ -15,7 +15,7 @@
 #include "desktop/win32/win32_window.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using test::ChildRect;
@@ -279,4 +279,4 @@ TEST_F(ConfigDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell
