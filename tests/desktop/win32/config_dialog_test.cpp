@@ -249,11 +249,7 @@ TEST_F(ConfigDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
   TFrmConfig dialog = MakeDialog();
   HWND window = dialog.Window();
   const int dpi = WindowDpi(window) * 3 / 2;
-  RECT before{};
-  GetWindowRect(window, &before);
-  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
-                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const RECT suggested = test::SendScalingChange(window, dpi);
 
   for (const int id : {TFrmConfig::kComboAlias, TFrmConfig::kLbl1, TFrmConfig::kMemoSubGrupo}) {
     LOGFONTW font{};

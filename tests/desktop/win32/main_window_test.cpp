@@ -248,11 +248,7 @@ TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
   window_->Show();
   HWND window = window_->Window();
   const int dpi = WindowDpi(window) * 3 / 2;
-  RECT before{};
-  GetWindowRect(window, &before);
-  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
-                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const RECT suggested = test::SendScalingChange(window, dpi);
   // Served for more than a second, so the rows' own refresh has run at the new resolution too.
   test::ServeUntil([] { return false; }, std::chrono::milliseconds(1500));
 

@@ -150,11 +150,7 @@ TEST_F(MessageDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
   const SIZE client_before = ClientSize(window);
   const RECT ok_before = ChildRect(dialog.PartWindow(TFrmCaixaDialogo::kImgOK));
   const int dpi = WindowDpi(window) * 3 / 2;
-  RECT before{};
-  GetWindowRect(window, &before);
-  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
-                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const RECT suggested = test::SendScalingChange(window, dpi);
 
   HWND label = dialog.PartWindow(TFrmCaixaDialogo::kLblMensagem);
   LOGFONTW font{};

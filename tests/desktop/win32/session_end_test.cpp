@@ -14,12 +14,18 @@
 namespace vigilato::win32_shell {
 namespace {
 
-TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
-  test::Win32Station station;  // the folder, the files and the notifier; its own instances stay unused
-  std::vector<std::string> startup_errors;
+// The program over the station's settings and alias files.
+DesktopProgramOptions StationOptions(const test::Win32Station& station) {
   DesktopProgramOptions options;
   options.settings_file = station.SettingsFile();
   options.alias_file = station.AliasFile();
+  return options;
+}
+
+TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
+  test::Win32Station station;  // the folder, the files and the notifier; its own instances stay unused
+  std::vector<std::string> startup_errors;
+  DesktopProgramOptions options = StationOptions(station);
   options.show_startup_error = [&startup_errors](const std::string& text) { startup_errors.push_back(text); };
   DesktopProgram program(std::move(options));
   ASSERT_TRUE(program.Start());
@@ -56,10 +62,7 @@ TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
 // button that takes the keys (Start/Stop, the worker running) to the next (the log folder's).
 TEST(SessionEndTest, TheProgramsLoopMovesTheFocusWithTab) {
   test::Win32Station station;
-  DesktopProgramOptions options;
-  options.settings_file = station.SettingsFile();
-  options.alias_file = station.AliasFile();
-  DesktopProgram program(std::move(options));
+  DesktopProgram program(StationOptions(station));
   // The controls' identities, read while the window still exists.
   int focus_at_start = 0;
   int focus_after_tab = 0;
@@ -80,10 +83,7 @@ TEST(SessionEndTest, TheProgramsLoopMovesTheFocusWithTab) {
 
 TEST(SessionEndTest, ASessionEndThatIsCalledOffEndsNothing) {
   test::Win32Station station;
-  DesktopProgramOptions options;
-  options.settings_file = station.SettingsFile();
-  options.alias_file = station.AliasFile();
-  DesktopProgram program(std::move(options));
+  DesktopProgram program(StationOptions(station));
   ASSERT_TRUE(program.Start());
   SendMessageW(program.SessionWindow(), WM_ENDSESSION, FALSE, 0);
   EXPECT_NE(program.DM(), nullptr);

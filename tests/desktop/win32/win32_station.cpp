@@ -90,6 +90,17 @@ RECT ChildRect(HWND child) {
 
 SIZE ClientSize(HWND window) { return ClientSizeInDesignPixels(window); }
 
+RECT SendScalingChange(HWND window, int dpi) {
+  const int from = WindowDpi(window);
+  RECT before{};
+  GetWindowRect(window, &before);
+  RECT suggested{before.left + 10, before.top + 20,
+                 before.left + 10 + MulDiv(before.right - before.left, dpi, from),
+                 before.top + 20 + MulDiv(before.bottom - before.top, dpi, from)};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  return suggested;
+}
+
 bool DrawsOnItsTopRow(HWND control) {
   RECT area{};
   GetClientRect(control, &area);
