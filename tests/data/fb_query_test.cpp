@@ -9,6 +9,7 @@
 #include "data/fb_transaction.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -18,8 +19,7 @@ using testing::SeededDatabase;
 class FbQueryTest : public ::testing::Test {
  protected:
   FbQueryTest() {
-    connection_.SetDatabaseName(db_.DatabasePath().string());
-    connection_.SetLogin("SYSDBA", "");
+    testing::UseTestDatabase(connection_, db_.DatabasePath());
   }
 
   std::unique_ptr<FbQuery> Query(const std::string& sql) {
@@ -158,7 +158,7 @@ TEST_F(FbQueryTest, ReportsTheServersMessage) {
     EXPECT_NE(std::string(error.what()).find("NO_SUCH_TABLE"), std::string::npos) << error.what();
   }
   FbConnection nowhere;
-  nowhere.SetDatabaseName((db_.Folder() / "missing.fdb").string());
+  testing::UseTestDatabase(nowhere, db_.Folder() / "missing.fdb");
   EXPECT_THROW(nowhere.Open(), DatabaseError);
   EXPECT_FALSE(nowhere.Connected());
 }
@@ -166,8 +166,7 @@ TEST_F(FbQueryTest, ReportsTheServersMessage) {
 TEST(FbQueryDialect3Test, SpeaksDialect3WithExactNumericsAndPlainDates) {
   testing::TempFolder folder;
   FbConnection connection;
-  connection.SetDatabaseName((folder / "dialect3.fdb").string());
-  connection.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(connection, folder / "dialect3.fdb");
   FbCreateOptions options;
   options.dialect = 3;
   connection.Create(options);
