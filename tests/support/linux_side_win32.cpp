@@ -54,13 +54,23 @@ bool StartShell(const std::string& script) {
 }
 
 // The path as Wine gives it: a file on a drive other than Z: is named through the drive's link in the
-// Wine prefix (".../dosdevices/c:/users/...").
+// Wine prefix (".../dosdevices/c:/users/..."). Wine converts paths whose folder exists: the part below
+// the deepest existing folder is appended as it is (a test may name a database in a missing folder).
 std::string WinePath(const std::filesystem::path& path) {
-  char* name = WineFunction<UnixFileName>("wine_get_unix_file_name")(path.c_str());
+  const auto convert = WineFunction<UnixFileName>("wine_get_unix_file_name");
+  std::filesystem::path existing = path;
+  std::filesystem::path below;
+  char* name = nullptr;
+  while ((name = convert(existing.c_str())) == nullptr && existing.has_relative_path()) {
+    below = existing.filename() / below;
+    existing = existing.parent_path();
+  }
   if (name == nullptr) throw std::runtime_error("Wine has no Linux path for " + path.string());
   std::string linux_path(name);
   HeapFree(GetProcessHeap(), 0, name);
-  return linux_path;
+  if (below.empty()) return linux_path;
+  const std::u8string rest = below.generic_u8string();
+  return linux_path + "/" + std::string(rest.begin(), rest.end());
 }
 
 // Runs the command with /bin/sh; its exit status, or nothing when it did not end in time. Its own
