@@ -124,8 +124,8 @@ TEST_F(WorkerConnectionTest, ADialogErrorPassesOnOnceTheWorkerIsBackOnTheSavedSe
 TEST_F(WorkerConnectionTest, AFailedConnectionAfterTheDialogIsLoggedAndLeftClosed) {
   const int logged_before = test::MonitorLogLinesStartingWith(kDMConectarLogPrefix);
   station_.Settings().SetEditDialog([this](TSettings&) {
-    WriteAliasSection(station_.AliasFile(),
-                      testing::TestDatabaseAlias(testing::kStationAlias, station_.Folder() / "fora-do-ar.fdb"));
+    WriteAliasSection(station_.AliasFile(), testing::TestDatabaseAlias(testing::kStationAlias,
+                                                                       station_.Folder() / "fora-do-ar.fdb"));
     return true;
   });
   EXPECT_TRUE(EditSettingsAndReconnect(station_.Settings(), worker_, station_.Dm()));

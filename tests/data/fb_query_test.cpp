@@ -18,9 +18,7 @@ using testing::SeededDatabase;
 
 class FbQueryTest : public ::testing::Test {
  protected:
-  FbQueryTest() {
-    testing::UseTestDatabase(connection_, db_.DatabasePath());
-  }
+  FbQueryTest() { testing::UseTestDatabase(connection_, db_.DatabasePath()); }
 
   std::unique_ptr<FbQuery> Query(const std::string& sql) {
     auto query = std::make_unique<FbQuery>(connection_, transaction_);

@@ -112,7 +112,8 @@ TEST(DMConectar, AFailedReadKeepsWhatWasReadBeforeIt) {
 
 TEST(DMConectar, AFailedConnectionPropagates) {
   WorkerStation station;
-  WriteAliasSection(station.AliasFile(), testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
+  WriteAliasSection(station.AliasFile(),
+                    testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
   station.Settings().SetAliasOrv("SEMBANCO");
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   EXPECT_THROW(worker.DMConectar(), DatabaseError);

@@ -227,7 +227,8 @@ TEST(WorkerCycle, PauseTakesEffectAtTheNextSafePoint) {
 
 TEST(WorkerCycle, AFailingCycleBacksOffAndThePauseCutsTheWaitShort) {
   WorkerStation station(SmallStation());
-  WriteAliasSection(station.AliasFile(), testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
+  WriteAliasSection(station.AliasFile(),
+                    testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
   station.Settings().SetAliasOrv("SEMBANCO");
   Trace trace;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());

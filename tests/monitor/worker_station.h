@@ -1,7 +1,8 @@
 // A station for the worker's tests: a temporary folder (the current directory for the test, so the logs
-// land there), a seeded database file with its alias file (support/test_database.h), the price-service simulator on loopback (host
-// parameter 20008 points at it, 20011 is "Outros"), the settings, the worker's database module, and a
-// second attachment to the same file for setting up rows and checking them.
+// land there), a seeded database file with its alias file (support/test_database.h), the price-service
+// simulator on loopback (host parameter 20008 points at it, 20011 is "Outros"), the settings, the
+// worker's database module, and a second attachment to the same file for setting up rows and checking
+// them.
 #pragma once
 
 #include <gtest/gtest.h>

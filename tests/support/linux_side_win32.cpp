@@ -79,9 +79,9 @@ std::optional<int> RunShell(const std::string& command) {
   const TempFolder folder("vigilato-linux-command");
   const std::string status = WinePath(folder / "status");
   // The Linux process gets the Windows form of the environment: it sets its own search path.
-  WriteFileBytes(folder / "command.sh", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n" +
-                                            command + "\necho $? >'" + status + ".part' && mv '" + status +
-                                            ".part' '" + status + "'\n");
+  WriteFileBytes(folder / "command.sh",
+                 "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n" + command +
+                     "\necho $? >'" + status + ".part' && mv '" + status + ".part' '" + status + "'\n");
   if (!StartShell(WinePath(folder / "command.sh"))) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + kCommandDeadline;
   while (!std::filesystem::exists(folder / "status")) {

@@ -47,7 +47,8 @@ bool PrivateFirebirdServer::Thaw() {
 // The script keeps the process id of the server it started beside its state.
 bool PrivateFirebirdServer::Signal(const std::string& signal) const {
   const std::string pid_file = LinuxPath(state_dir_ / "firebird.pid");
-  return RunLinuxCommand("pid=$(cat '" + pid_file + "') && [ \"$pid\" -gt 0 ] && kill -" + signal + " \"$pid\"");
+  return RunLinuxCommand("pid=$(cat '" + pid_file + "') && [ \"$pid\" -gt 0 ] && kill -" + signal +
+                         " \"$pid\"");
 }
 
 bool PrivateFirebirdServer::RunScript(const std::string& action) const {
