@@ -12,7 +12,7 @@
 #include "desktop/win32/win32_tooltip.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using M = MessageBoxMetrics;
@@ -302,4 +302,4 @@ void ExibeMensagemErro(const std::string& text) {
   });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

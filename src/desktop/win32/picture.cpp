@@ -7,7 +7,7 @@
 
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 // Holds one reference of a COM object.
@@ -141,4 +141,4 @@ SIZE DesignedPictureSize(int resource) {
   return SIZE{static_cast<LONG>(width / 2), static_cast<LONG>(height / 2)};
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <set>
 
-#include "desktop/win32/win32_error_box.h"
+#include "app/error_box.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr UINT kRunCall = WM_APP + 1;
@@ -161,4 +161,4 @@ void DispatchThreadMessage(MSG& message) {
   DispatchMessageW(&message);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell
