@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "config/alias_file.h"
 #include "desktop/win32/config_dialog.h"
@@ -20,26 +21,11 @@ namespace {
 using test::ChildRect;
 using test::ClientSize;
 
-std::vector<std::string> Items(HWND list) {
-  std::vector<std::string> items;
-  const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    items.push_back(Narrow(text));
-  }
-  return items;
-}
+using test::ComboItems;
 
 int Selected(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)); }
 
-// What the user does with the mouse: selects an item, and the list tells its parent.
-void Pick(TFrmConfig& dialog, int list_id, int index) {
-  HWND list = dialog.ControlWindow(list_id);
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(list_id, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(list));
-}
+void Pick(TFrmConfig& dialog, int list_id, int index) { test::PickInCombo(dialog.Window(), list_id, index); }
 
 class ConfigDialogTest : public ::testing::Test {
  protected:
@@ -65,13 +51,13 @@ TEST_F(ConfigDialogTest, ShowsItsCaptionSizeLabelsAndLists) {
             "Filtrar SubGrupos(separar com ; \"ponto e virgula\")");
   std::vector<std::string> aliases;
   ListaAliases(aliases, station_.AliasFile());
-  EXPECT_EQ(Items(dialog.ControlWindow(TFrmConfig::kComboAlias)), aliases);
+  EXPECT_EQ(ComboItems(dialog.ControlWindow(TFrmConfig::kComboAlias)), aliases);
   EXPECT_EQ(aliases.size(), 4u);
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kComboAlias)), CB_ERR);
   EXPECT_EQ(
-      Items(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)),
+      ComboItems(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)),
       (std::vector<std::string>{"Combustivel", "Item", "Combustivel e Item", "SubGrupos Selecionados"}));
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
   const RECT memo = ChildRect(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
   EXPECT_EQ(memo.right - memo.left, 305);
   EXPECT_EQ(memo.bottom - memo.top, 89);
@@ -81,6 +67,21 @@ TEST_F(ConfigDialogTest, ShowsItsCaptionSizeLabelsAndLists) {
   // The lists cannot be typed in.
   EXPECT_EQ(GetWindowLongPtrW(dialog.ControlWindow(TFrmConfig::kComboAlias), GWL_STYLE) & 0x3,
             CBS_DROPDOWNLIST);
+}
+
+// The subgroup box's edge surrounds its scroll bar too, rather than the text alone with the bar hanging
+// outside it.
+TEST_F(ConfigDialogTest, TheSubgroupBoxsEdgeSurroundsItsScrollBar) {
+  TFrmConfig dialog(station_.DM(), station_.AliasFile(), {});
+  HWND memo = dialog.ControlWindow(TFrmConfig::kMemoSubGrupo);
+  RECT box{};
+  GetWindowRect(memo, &box);
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof(bar);
+  ASSERT_TRUE(GetScrollBarInfo(memo, OBJID_VSCROLL, &bar));
+  EXPECT_LT(bar.rcScrollBar.right, box.right);
+  EXPECT_GT(bar.rcScrollBar.top, box.top);
+  EXPECT_LT(bar.rcScrollBar.bottom, box.bottom);
 }
 
 TEST_F(ConfigDialogTest, PreSelectsTheStoredKindAndSubgroupsAndNoAliasForSmallLetters) {
@@ -94,7 +95,7 @@ TEST_F(ConfigDialogTest, PreSelectsTheStoredKindAndSubgroupsAndNoAliasForSmallLe
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kComboAlias)), CB_ERR);
   EXPECT_EQ(station_.Notifier().Errors().size(), 1u);
   EXPECT_EQ(station_.Notifier().Warnings().size(), 1u);
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)), 3);
   EXPECT_EQ(WindowTextUtf8(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)), "GASOLINA;DIESEL");
   EXPECT_TRUE(IsWindowEnabled(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)));
@@ -116,24 +117,35 @@ TEST_F(ConfigDialogTest, AKindDifferingInLetterCaseSelectsNothingAndTheBoxStaysE
   EXPECT_EQ(dialog.Form().SubGrupos(), "BEBIDAS");
 }
 
+// Confirming through the OK picture or with Enter (the focus on the alias list) without a host: "Dados
+// inválidos!", and the dialog stays open.
 TEST_F(ConfigDialogTest, ConfirmingWithoutAHostSaysDadosInvalidosAndStaysOpen) {
-  TFrmConfig dialog = MakeDialog();
-  dialog.Load(SettingsValues{.AliasOrv = "x", .HostClone = "", .TipoEnvio = "", .SubGrupos = ""});
-  std::string said;
-  HWND window = dialog.Window();
-  test::WhenWindowAppears(
-      [window] { return window; },
-      [&](HWND) { SendMessageW(dialog.ControlWindow(TFrmConfig::kImgOK), BM_CLICK, 0, 0); });
-  test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32770"); },
-                          [&](HWND box) {
-                            said = test::MessageBoxText(box);
-                            SendMessageW(box, WM_COMMAND, IDOK, 0);
-                            // Still open after the message: only the close box ends it now.
-                            test::WhenWindowAppears([window] { return window; },
-                                                    [](HWND shown) { PostMessageW(shown, WM_CLOSE, 0, 0); });
-                          });
-  EXPECT_FALSE(dialog.ShowModal());
-  EXPECT_EQ(said, "Dados inválidos!");
+  const std::function<void(TFrmConfig&)> confirmations[] = {
+      [](TFrmConfig& dialog) { SendMessageW(dialog.ControlWindow(TFrmConfig::kImgOK), BM_CLICK, 0, 0); },
+      [](TFrmConfig&) { PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1); },
+  };
+  for (const auto& confirm : confirmations) {
+    TFrmConfig dialog = MakeDialog();
+    dialog.Load(SettingsValues{.AliasOrv = "x", .HostClone = "", .TipoEnvio = "", .SubGrupos = ""});
+    std::string said;
+    HWND window = dialog.Window();
+    test::WhenWindowAppears([window] { return window; },
+                            [&](HWND) {
+                              confirm(dialog);
+                              // Enabled again once the message has gone (or never disabled, when none
+                              // came): only the close box ends it now.
+                              test::WhenWindowAppears(
+                                  [window] { return IsWindowEnabled(window) ? window : nullptr; },
+                                  [](HWND shown) { PostMessageW(shown, WM_CLOSE, 0, 0); });
+                            });
+    test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32770"); },
+                            [&](HWND box) {
+                              said = test::MessageBoxText(box);
+                              SendMessageW(box, WM_COMMAND, IDOK, 0);
+                            });
+    EXPECT_FALSE(dialog.ShowModal());
+    EXPECT_EQ(said, "Dados inválidos!");
+  }
 }
 
 TEST_F(ConfigDialogTest, PickingAnAliasThatCannotConnectReportsItAndKeepsTheHostList) {
@@ -149,7 +161,7 @@ TEST_F(ConfigDialogTest, PickingAnAliasThatCannotConnectReportsItAndKeepsTheHost
   EXPECT_NE(said.find("Firebird"), std::string::npos) << said;
   EXPECT_FALSE(station_.DM().Connected());
   EXPECT_TRUE(IsWindow(dialog.Window()));
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
 }
 
 TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
@@ -160,11 +172,7 @@ TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
     test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmConfig::kWindowClass); },
                             [through_picture](HWND dialog) {
                               // A pick first, so that there is something a save would write.
-                              HWND kinds = GetDlgItem(dialog, TFrmConfig::kCBTiposEnvio);
-                              SendMessageW(kinds, CB_SETCURSEL, 0, 0);
-                              SendMessageW(dialog, WM_COMMAND,
-                                           MAKEWPARAM(TFrmConfig::kCBTiposEnvio, CBN_SELCHANGE),
-                                           reinterpret_cast<LPARAM>(kinds));
+                              test::PickInCombo(dialog, TFrmConfig::kCBTiposEnvio, 0);
                               if (through_picture) {
                                 SendMessageW(GetDlgItem(dialog, TFrmConfig::kImgCancel), BM_CLICK, 0, 0);
                               } else {
@@ -211,6 +219,55 @@ TEST_F(ConfigDialogTest, TheKeysStartAtTheAliasListAndTabGoesOnToTheHostList) {
   EXPECT_FALSE(dialog.ShowModal());
   EXPECT_EQ(focus_at_start, dialog.ControlWindow(TFrmConfig::kComboAlias));
   EXPECT_EQ(focus_after_tab, dialog.ControlWindow(TFrmConfig::kComboHosts));
+}
+
+// What the keyboard navigation asks of the dialog itself (WM_NEXTDLGCTL): the next control in tab
+// order, the previous one, or the one it names.
+TEST_F(ConfigDialogTest, ItMovesTheFocusAsTheKeyboardNavigationAsks) {
+  TFrmConfig dialog = MakeDialog();
+  HWND window = dialog.Window();
+  ShowWindow(window, SW_SHOW);
+  SetFocus(dialog.ControlWindow(TFrmConfig::kComboAlias));
+  SendMessageW(window, WM_NEXTDLGCTL, 0, FALSE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kComboHosts));
+  SendMessageW(window, WM_NEXTDLGCTL, 1, FALSE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kComboAlias));
+  SendMessageW(window, WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)), TRUE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
+  ShowWindow(window, SW_HIDE);
+}
+
+// A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
+// the dialog goes where the system suggests and keeps its designed size and places at the new
+// resolution.
+TEST_F(ConfigDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
+  TFrmConfig dialog = MakeDialog();
+  HWND window = dialog.Window();
+  const int dpi = WindowDpi(window) * 3 / 2;
+  const RECT suggested = test::SendScalingChange(window, dpi);
+
+  for (const int id : {TFrmConfig::kComboAlias, TFrmConfig::kLbl1, TFrmConfig::kMemoSubGrupo}) {
+    LOGFONTW font{};
+    const auto used = reinterpret_cast<HFONT>(SendMessageW(dialog.ControlWindow(id), WM_GETFONT, 0, 0));
+    ASSERT_NE(GetObjectW(used, sizeof(font), &font), 0) << id;
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72)) << id;
+  }
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  // Its width only: Wine draws the caption at the session's resolution but sizes it for the one asked,
+  // so the height is Windows' to show.
+  EXPECT_EQ(ClientSize(window).cx, 333);
+  const RECT memo = ChildRect(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
+  EXPECT_EQ(memo.left, 14);
+  EXPECT_EQ(memo.top, 336);
+  EXPECT_EQ(memo.right - memo.left, 305);
+  EXPECT_EQ(memo.bottom - memo.top, 89);
+  const RECT ok = ChildRect(dialog.ControlWindow(TFrmConfig::kImgOK));
+  EXPECT_EQ(ok.right - ok.left, 105);
+  EXPECT_EQ(ok.bottom - ok.top, 76);
 }
 
 }  // namespace

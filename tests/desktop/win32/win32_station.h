@@ -38,9 +38,23 @@ HWND VisibleThreadWindow(const wchar_t* window_class);
 // The text of the first static control of a standard message box.
 std::string MessageBoxText(HWND box);
 
+// The texts of a combo box's items, in its order.
+std::vector<std::string> ComboItems(HWND combo);
+// What the user does with the mouse: selects the item at `index` of the combo box `id`, and the box tells
+// its parent.
+void PickInCombo(HWND parent, int id, int index);
+
 // The design-pixel rectangle of `child` within its parent's client area.
 RECT ChildRect(HWND child);
 SIZE ClientSize(HWND window);
+
+// Whether `control`, drawn as it draws itself, puts anything but the dialog face's colour on its topmost
+// row of pixels: where its text touches that edge, the part of a glyph above it (an accent) is cut off.
+bool DrawsOnItsTopRow(HWND control);
+
+// Tells `window` what the system tells it when its monitor's scale becomes `dpi` (WM_DPICHANGED), with
+// a suggested rectangle a little to the right and below and grown by the scale; returns that rectangle.
+RECT SendScalingChange(HWND window, int dpi);
 
 class Win32Station {
  public:
