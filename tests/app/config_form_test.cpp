@@ -16,6 +16,7 @@
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -41,8 +42,7 @@ class ConfigFormTest : public ::testing::Test {
   }
 
   void AddAlias(const std::string& name, const SeededDatabase& database) {
-    WriteAliasSection(alias_file_,
-                      {name, "Firebird", database.DatabasePath().string(), "SYSDBA", "masterkey"});
+    WriteAliasSection(alias_file_, testing::TestDatabaseAlias(name, database.DatabasePath()));
   }
 
   ConfigForm MakeForm() {
@@ -55,8 +55,7 @@ class ConfigFormTest : public ::testing::Test {
 
   // An alias whose database file does not exist.
   void AddBrokenAlias(const std::string& name) {
-    WriteAliasSection(alias_file_,
-                      {name, "Firebird", (folder_ / "nao-existe.fdb").string(), "SYSDBA", "masterkey"});
+    WriteAliasSection(alias_file_, testing::TestDatabaseAlias(name, folder_ / "nao-existe.fdb"));
   }
 
   SeededDatabase alfa_{SmallStation("CAIXA01", "PRODUTO-ALFA")};

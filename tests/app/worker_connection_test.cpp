@@ -19,6 +19,7 @@
 #include "monitor/worker_station.h"
 #include "support/monitor_log.h"
 #include "support/seeded_database.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -47,8 +48,7 @@ class WorkerConnectionTest : public ::testing::Test {
                   kOtherHost + "', val_parametro from tab_parametro_host where nom_host = '" + host + "'");
     SetOtherHostParameter(20005, kOtherToken);
     SetOtherHostParameter(20006, kOtherCompany);
-    WriteAliasSection(station_.AliasFile(),
-                      {kOtherAlias, "Firebird", other_.DatabasePath().string(), "SYSDBA", "masterkey"});
+    WriteAliasSection(station_.AliasFile(), testing::TestDatabaseAlias(kOtherAlias, other_.DatabasePath()));
     station_.Settings().SaveParams();
     ConnectWorker(worker_, station_.Dm());
   }
@@ -124,9 +124,8 @@ TEST_F(WorkerConnectionTest, ADialogErrorPassesOnOnceTheWorkerIsBackOnTheSavedSe
 TEST_F(WorkerConnectionTest, AFailedConnectionAfterTheDialogIsLoggedAndLeftClosed) {
   const int logged_before = test::MonitorLogLinesStartingWith(kDMConectarLogPrefix);
   station_.Settings().SetEditDialog([this](TSettings&) {
-    WriteAliasSection(station_.AliasFile(),
-                      {testing::kStationAlias, "Firebird", (station_.Folder() / "fora-do-ar.fdb").string(),
-                       "SYSDBA", "masterkey"});
+    WriteAliasSection(station_.AliasFile(), testing::TestDatabaseAlias(testing::kStationAlias,
+                                                                       station_.Folder() / "fora-do-ar.fdb"));
     return true;
   });
   EXPECT_TRUE(EditSettingsAndReconnect(station_.Settings(), worker_, station_.Dm()));

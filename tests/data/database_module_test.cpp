@@ -13,6 +13,7 @@
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -56,9 +57,8 @@ class DatabaseModuleTest : public ::testing::Test {
 
   int CountSeenOutside() const { return db_.QueryInt(kPendingCount); }
 
-  void AddAlias(const std::string& name, const std::string& base, const std::string& user = "SYSDBA",
-                const std::string& password = "") {
-    WriteAliasSection(db_.AliasFile(), AliasEntry{name, "Firebird", base, user, password});
+  void AddAlias(const std::string& name, const std::filesystem::path& database) {
+    WriteAliasSection(db_.AliasFile(), testing::TestDatabaseAlias(name, database));
   }
 
   RecordingNotifier notifier_;
@@ -98,11 +98,10 @@ TEST_F(DatabaseModuleTest, HostListIsAppendedToAndNeverRaises) {
   // A database without the parameter table: no hosts and no error; the parameter readers do raise.
   testing::TempFolder folder;
   FbConnection bare;
-  bare.SetDatabaseName((folder / "bare.fdb").string());
-  bare.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(bare, folder / "bare.fdb");
   bare.Create(FbCreateOptions{});
   bare.Close();
-  AddAlias("VAZIO", (folder / "bare.fdb").string());
+  AddAlias("VAZIO", folder / "bare.fdb");
   dm_.ConectaBD("VAZIO");
   std::vector<std::string> none = {"kept"};
   EXPECT_NO_THROW(dm_.ObtemListaHosts(none));
@@ -195,7 +194,7 @@ TEST_F(DatabaseModuleTest, ReconnectingToTheSameAliasCommitsBothTransactions) {
 
 TEST_F(DatabaseModuleTest, FailedOpenRaisesAndLeavesTheConnectionClosed) {
   Connect();
-  AddAlias("PERDIDO", (db_.Folder() / "no-such-folder" / "missing.fdb").string());
+  AddAlias("PERDIDO", db_.Folder() / "no-such-folder" / "missing.fdb");
   EXPECT_THROW(dm_.ConectaBD("PERDIDO"), DatabaseError);
   EXPECT_FALSE(dm_.Connected());
   EXPECT_TRUE(notifier_.Errors().empty());
@@ -243,7 +242,9 @@ TEST(DatabaseModuleServerTest, OpensADatabaseOnALoopbackServerThroughAnAlias) {
   WriteAliasSection(alias_file,
                     AliasEntry{"ERRADO", "Firebird", seed.database, "SYSDBA", "not-the-password"});
   WriteAliasSection(alias_file,
-                    AliasEntry{"PORTA", "Firebird", "127.0.0.1/3050:" + (folder / "station.fdb").string(),
+                    AliasEntry{"PORTA", "Firebird",
+                               "127.0.0.1/" + std::to_string(server.Port()) + ":" +
+                                   testing::LoopbackFirebirdServer::ServerPath(folder / "station.fdb"),
                                "SYSDBA", server.SysdbaPassword()});
 
   TDM dm(alias_file);

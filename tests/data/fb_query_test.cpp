@@ -9,6 +9,7 @@
 #include "data/fb_transaction.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -17,10 +18,7 @@ using testing::SeededDatabase;
 
 class FbQueryTest : public ::testing::Test {
  protected:
-  FbQueryTest() {
-    connection_.SetDatabaseName(db_.DatabasePath().string());
-    connection_.SetLogin("SYSDBA", "");
-  }
+  FbQueryTest() { testing::UseTestDatabase(connection_, db_.DatabasePath()); }
 
   std::unique_ptr<FbQuery> Query(const std::string& sql) {
     auto query = std::make_unique<FbQuery>(connection_, transaction_);
@@ -154,8 +152,7 @@ TEST_F(FbQueryTest, ClosingTheConnectionCommitsAndTheQueryReopensItOnDemand) {
 TEST(FbQueryLifetimeTest, AQueryOutlivingItsTransactionAndConnectionRaisesInsteadOfReachingThem) {
   const SeededDatabase db;
   auto connection = std::make_unique<FbConnection>();
-  connection->SetDatabaseName(db.DatabasePath().string());
-  connection->SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(*connection, db.DatabasePath());
   auto transaction = std::make_unique<FbTransaction>(*connection);
   FbQuery query(*connection, *transaction);
   query.SetSql("select cod_barra from tab_item");
@@ -174,8 +171,7 @@ TEST(FbQueryLifetimeTest, AQueryOutlivingItsTransactionAndConnectionRaisesInstea
 TEST(FbQueryLifetimeTest, ATransactionOutlivingItsConnectionRaisesInsteadOfReachingIt) {
   const SeededDatabase db;
   auto connection = std::make_unique<FbConnection>();
-  connection->SetDatabaseName(db.DatabasePath().string());
-  connection->SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(*connection, db.DatabasePath());
   FbTransaction transaction(*connection);
   connection->ExecuteImmediate(transaction,
                                "update tab_item set val_preco_a = 7 where cod_barra = '9000001'");
@@ -195,7 +191,7 @@ TEST_F(FbQueryTest, ReportsTheServersMessage) {
     EXPECT_NE(std::string(error.what()).find("NO_SUCH_TABLE"), std::string::npos) << error.what();
   }
   FbConnection nowhere;
-  nowhere.SetDatabaseName((db_.Folder() / "missing.fdb").string());
+  testing::UseTestDatabase(nowhere, db_.Folder() / "missing.fdb");
   EXPECT_THROW(nowhere.Open(), DatabaseError);
   EXPECT_FALSE(nowhere.Connected());
 }
@@ -203,8 +199,7 @@ TEST_F(FbQueryTest, ReportsTheServersMessage) {
 TEST(FbQueryDialect3Test, SpeaksDialect3WithExactNumericsAndPlainDates) {
   testing::TempFolder folder;
   FbConnection connection;
-  connection.SetDatabaseName((folder / "dialect3.fdb").string());
-  connection.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(connection, folder / "dialect3.fdb");
   FbCreateOptions options;
   options.dialect = 3;
   connection.Create(options);

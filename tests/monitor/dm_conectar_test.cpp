@@ -5,6 +5,7 @@
 
 #include "data/database_error.h"
 #include "monitor/thread_monitora_preco.h"
+#include "support/test_database.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -112,7 +113,7 @@ TEST(DMConectar, AFailedReadKeepsWhatWasReadBeforeIt) {
 TEST(DMConectar, AFailedConnectionPropagates) {
   WorkerStation station;
   WriteAliasSection(station.AliasFile(),
-                    {"SEMBANCO", "FIREBIRD", (station.Folder() / "missing.fdb").string(), "SYSDBA", "x"});
+                    testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
   station.Settings().SetAliasOrv("SEMBANCO");
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   EXPECT_THROW(worker.DMConectar(), DatabaseError);

@@ -20,6 +20,7 @@
 #include "monitor/unpriced_items.h"
 #include "support/row_by_row_pass.h"
 #include "support/seeded_database.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -56,8 +57,7 @@ const PriceLookupInputs kInputs{7, 3, "CAIXA01"};
 
 void ExecuteImmediate(const SeededDatabase& db, const std::string& sql) {
   FbConnection connection;
-  connection.SetDatabaseName(db.DatabasePath().string());
-  connection.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(connection, db.DatabasePath());
   FbTransaction transaction(connection);
   connection.ExecuteImmediate(transaction, sql);
   transaction.Commit();
@@ -66,8 +66,7 @@ void ExecuteImmediate(const SeededDatabase& db, const std::string& sql) {
 // Barcode -> "IND_NOTIFICADO IND_ITEM_NOVO VAL_ULTIMO_PRECO DTA_ALTERACAO" of the price service's rows.
 std::map<std::string, std::string> MonitorRows(const SeededDatabase& db) {
   FbConnection connection;
-  connection.SetDatabaseName(db.DatabasePath().string());
-  connection.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(connection, db.DatabasePath());
   FbTransaction transaction(connection);
   FbQuery query(connection, transaction);
   query.SetSql(

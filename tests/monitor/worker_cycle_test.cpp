@@ -13,6 +13,7 @@
 #include "data/fb_connection.h"
 #include "data/fb_transaction.h"
 #include "monitor/price_detection.h"
+#include "support/test_database.h"
 #include "worker_fixture.h"
 #include "worker_station.h"
 
@@ -93,8 +94,7 @@ TEST(WorkerCycle, InactiveWorkerEndsWithoutRunningAStep) {
 // (Statements with parameters of their own go past the named-parameter translation.)
 void MakeTheProcedureFailFor(WorkerStation& station, const std::string& cod_barra) {
   FbConnection connection;
-  connection.SetDatabaseName((station.Folder() / "station.fdb").string());
-  connection.SetLogin("SYSDBA", "");
+  testing::UseTestDatabase(connection, station.DatabaseFile());
   FbTransaction transaction(connection);
   connection.ExecuteImmediate(transaction, "CREATE EXCEPTION E_ITEM_COM_DEFEITO 'item com defeito'");
   connection.ExecuteImmediate(
@@ -228,7 +228,7 @@ TEST(WorkerCycle, PauseTakesEffectAtTheNextSafePoint) {
 TEST(WorkerCycle, AFailingCycleBacksOffAndThePauseCutsTheWaitShort) {
   WorkerStation station(SmallStation());
   WriteAliasSection(station.AliasFile(),
-                    {"SEMBANCO", "FIREBIRD", (station.Folder() / "missing.fdb").string(), "SYSDBA", "x"});
+                    testing::TestDatabaseAlias("SEMBANCO", station.Folder() / "missing.fdb"));
   station.Settings().SetAliasOrv("SEMBANCO");
   Trace trace;
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());

@@ -1,7 +1,8 @@
 // A station for the worker's tests: a temporary folder (the current directory for the test, so the logs
-// land there), a seeded database file with its alias file, the price-service simulator on loopback (host
-// parameter 20008 points at it, 20011 is "Outros"), the settings, the worker's database module, and a
-// second attachment to the same file for setting up rows and checking them.
+// land there), a seeded database file with its alias file (support/test_database.h), the price-service
+// simulator on loopback (host parameter 20008 points at it, 20011 is "Outros"), the settings, the
+// worker's database module, and a second attachment to the same file for setting up rows and checking
+// them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "station_seed.h"
 #include "support/published_price.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 inline void PrintTo(const Money& value, std::ostream* out) { *out << ToPlainText(value); }
@@ -60,12 +62,13 @@ class WorkerStation {
     station_db::SeedOptions seed;
     static_cast<station_db::DataOptions&>(seed) = options.data;
     seed.other_app_base_address = simulator_.BaseUrl();
-    seed.database = (folder_ / "station.fdb").string();
+    seed.database = TestDatabaseName(DatabaseFile());
+    seed.password = TestDatabasePassword();
     station_db::SeedStationDatabase(seed);
     data_ = static_cast<station_db::DataOptions>(seed);
 
     alias_file_ = folder_ / "Cortessa.ini";
-    WriteAliasSection(alias_file_, {kStationAlias, "FIREBIRD", seed.database, "SYSDBA", "masterkey"});
+    WriteAliasSection(alias_file_, TestDatabaseAlias(kStationAlias, DatabaseFile()));
     settings_ = std::make_unique<TSettings>(folder_ / "Vigilato.ini");
     SettingsValues values;
     values.AliasOrv = kStationAlias;
@@ -86,6 +89,7 @@ class WorkerStation {
   const station_db::DataOptions& Data() const { return data_; }
   const std::filesystem::path& Folder() const { return folder_.Path(); }
   const std::filesystem::path& AliasFile() const { return alias_file_; }
+  std::filesystem::path DatabaseFile() const { return folder_ / "station.fdb"; }
 
   // Runs a statement on the second attachment and commits it.
   void Exec(const std::string& sql, const std::function<void(FbQuery&)>& bind = {}) {

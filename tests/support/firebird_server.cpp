@@ -23,8 +23,12 @@ LoopbackFirebirdServer::LoopbackFirebirdServer() {
 }
 
 std::string LoopbackFirebirdServer::DatabaseName(const std::filesystem::path& file) {
-  return "127.0.0.1:" + file.string();
+  return "127.0.0.1:" + ServerPath(file);
 }
+
+int LoopbackFirebirdServer::Port() { return 3050; }
+
+std::string LoopbackFirebirdServer::ServerPath(const std::filesystem::path& file) { return file.string(); }
 
 void LoopbackFirebirdServer::ServerWritableFolder(const std::filesystem::path& folder) {
   std::filesystem::permissions(folder, std::filesystem::perms::all, std::filesystem::perm_options::add);

@@ -1,18 +1,15 @@
 #include "support/private_firebird_server.h"
 
-#include <signal.h>
-#include <sys/types.h>
-
-#include <cstdlib>
 #include <fstream>
 
 #include "installed_server.h"
-#include "support/firebird_server.h"
+#include "support/linux_side.h"
 
 namespace vigilato::testing {
+
 PrivateFirebirdServer::PrivateFirebirdServer(std::filesystem::path state_dir)
     : state_dir_(std::move(state_dir)) {
-  password_ = station_db::InstalledSysdbaPassword();
+  password_ = station_db::InstalledSysdbaPassword(LocalPath(station_db::kInstalledPasswordFile));
   if (password_.empty()) {
     reason_ = "no SYSDBA password readable for the installed server";
     return;
@@ -29,7 +26,7 @@ PrivateFirebirdServer::~PrivateFirebirdServer() {
 }
 
 std::string PrivateFirebirdServer::DatabaseName(const std::filesystem::path& file) const {
-  return "127.0.0.1/" + std::to_string(port_) + ":" + file.string();
+  return "127.0.0.1/" + std::to_string(port_) + ":" + LinuxPath(file);
 }
 
 bool PrivateFirebirdServer::Start() { return RunScript("start"); }
@@ -37,27 +34,26 @@ bool PrivateFirebirdServer::Start() { return RunScript("start"); }
 void PrivateFirebirdServer::Stop() { RunScript("stop"); }
 
 bool PrivateFirebirdServer::Freeze() {
-  frozen_ = Signal(SIGSTOP) || frozen_;
+  frozen_ = Signal("STOP") || frozen_;
   return frozen_;
 }
 
 bool PrivateFirebirdServer::Thaw() {
-  if (!Signal(SIGCONT)) return false;
+  if (!Signal("CONT")) return false;
   frozen_ = false;
   return true;
 }
 
 // The script keeps the process id of the server it started beside its state.
-bool PrivateFirebirdServer::Signal(int signal) const {
-  pid_t pid = 0;
-  std::ifstream(state_dir_ / "firebird.pid") >> pid;
-  return pid > 0 && ::kill(pid, signal) == 0;
+bool PrivateFirebirdServer::Signal(const std::string& signal) const {
+  const std::string pid_file = LinuxPath(state_dir_ / "firebird.pid");
+  return RunLinuxCommand("pid=$(cat '" + pid_file + "') && [ \"$pid\" -gt 0 ] && kill -" + signal +
+                         " \"$pid\"");
 }
 
 bool PrivateFirebirdServer::RunScript(const std::string& action) const {
-  const std::string command = std::string("\"") + VIGILATO_SOURCE_DIR + "/scripts/firebird-loopback\" " +
-                              action + " \"" + state_dir_.string() + "\" free";
-  return std::system(command.c_str()) == 0;
+  return RunLinuxCommand(std::string("\"") + VIGILATO_SOURCE_DIR + "/scripts/firebird-loopback\" " + action +
+                         " \"" + LinuxPath(state_dir_) + "\" free");
 }
 
 }  // namespace vigilato::testing

@@ -7,7 +7,8 @@
 //   ... server.DatabaseName(file), user "SYSDBA", password server.SysdbaPassword() ...
 //   server.Stop();  ... server.Start();
 //
-// The server is stopped when the object goes (let go first when frozen).
+// The server is stopped when the object goes (let go first when frozen). Under Wine the test program
+// drives the same Linux server through Wine (support/linux_side.h).
 #pragma once
 
 #include <filesystem>
@@ -42,7 +43,8 @@ class PrivateFirebirdServer {
 
  private:
   bool RunScript(const std::string& action) const;
-  bool Signal(int signal) const;
+  // Sends the signal named (STOP, CONT) to the server process.
+  bool Signal(const std::string& signal) const;
 
   std::filesystem::path state_dir_;
   int port_ = 0;

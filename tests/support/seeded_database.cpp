@@ -5,6 +5,7 @@
 #include "data/fb_query.h"
 #include "data/fb_transaction.h"
 #include "station_seed.h"
+#include "support/test_database.h"
 
 namespace vigilato::testing {
 namespace {
@@ -13,8 +14,7 @@ namespace {
 template <typename Use>
 auto WithQuery(const std::filesystem::path& database, std::string_view sql, Use&& use) {
   FbConnection connection;
-  connection.SetDatabaseName(database.string());
-  connection.SetLogin("SYSDBA", "");
+  UseTestDatabase(connection, database);
   FbTransaction transaction(connection);
   FbQuery query(connection, transaction);
   query.SetSql(std::string(sql));
@@ -29,11 +29,11 @@ auto WithQuery(const std::filesystem::path& database, std::string_view sql, Use&
 SeededDatabase::SeededDatabase(const station_db::DataOptions& options) : options_(options) {
   station_db::SeedOptions seed;
   static_cast<station_db::DataOptions&>(seed) = options;
-  seed.database = DatabasePath().string();
+  seed.database = TestDatabaseName(DatabasePath());
+  seed.password = TestDatabasePassword();
   station_db::SeedStationDatabase(seed);
   data_ = station_db::MakeStationData(options);
-  WriteAliasSection(AliasFile(),
-                    AliasEntry{kAlias, "Firebird", DatabasePath().string(), "SYSDBA", "masterkey"});
+  WriteAliasSection(AliasFile(), TestDatabaseAlias(kAlias, DatabasePath()));
 }
 
 void SeededDatabase::Execute(std::string_view sql) const {

@@ -9,6 +9,7 @@
 #include "data/fb_query.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
+#include "support/test_database.h"
 
 namespace vigilato {
 namespace {
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StationSeedSizeTest,
 TEST(StationSeedTest, RefusesToOverwriteAnExistingDatabase) {
   testing::TempFolder folder;
   station_db::SeedOptions options;
-  options.database = (folder / "twice.fdb").string();
+  options.database = testing::TestDatabaseName(folder / "twice.fdb");
+  options.password = testing::TestDatabasePassword();
   station_db::CreateStationDatabase(options);
   EXPECT_THROW(station_db::SeedStationDatabase(options), DatabaseError);
 }

@@ -4,8 +4,8 @@
 
 namespace vigilato::station_db {
 
-std::string InstalledSysdbaPassword() {
-  std::ifstream file(kInstalledPasswordFile);
+std::string InstalledSysdbaPassword(const std::filesystem::path& password_file) {
+  std::ifstream file(password_file);
   std::string line;
   const std::string key = "ISC_PASSWORD=";
   while (std::getline(file, line)) {
