@@ -10,7 +10,7 @@
 #include "desktop/win32/tray_module.h"
 
 int wmain() {
-  using vigilato::TDMThread;
+  using vigilato::win32_shell::TDMThread;
   HWND tray = FindWindowW(TDMThread::kWindowClass, nullptr);
   if (tray == nullptr ||
       !PostMessageW(tray, TDMThread::kIconMessage, 0, MAKELPARAM(WM_LBUTTONDBLCLK, TDMThread::kIconId))) {

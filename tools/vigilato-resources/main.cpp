@@ -18,6 +18,9 @@
 
 #include "desktop/win32/shell_object_tally.h"
 
+using vigilato::win32_shell::ShellObjectsOf;
+using vigilato::win32_shell::ShellObjectTally;
+
 namespace {
 
 std::optional<DWORD> ProcessIdOf(const std::string& name) {
@@ -47,9 +50,9 @@ std::string GuiObjects(HANDLE process, DWORD kind) {
   return std::to_string(count);
 }
 
-using ShellFigure = std::int64_t (vigilato::ShellObjectTally::*)() const;
+using ShellFigure = std::int64_t (ShellObjectTally::*)() const;
 
-std::string FigureOf(const std::optional<vigilato::ShellObjectTally>& tally, ShellFigure figure) {
+std::string FigureOf(const std::optional<ShellObjectTally>& tally, ShellFigure figure) {
   return tally ? std::to_string(((*tally).*figure)()) : "n/a";
 }
 
@@ -80,13 +83,13 @@ int main(int argc, char** argv) {
   DWORD handles = 0;
   const std::string handle_count =
       GetProcessHandleCount(process, &handles) && handles != 0 ? std::to_string(handles) : "n/a";
-  const std::optional<vigilato::ShellObjectTally> shell = vigilato::ShellObjectsOf(*id);
+  const std::optional<ShellObjectTally> shell = ShellObjectsOf(*id);
   std::printf("%14s %14s %8s %6s %6s %10s %11s %11s\n", working_set.c_str(), private_bytes.c_str(),
               handle_count.c_str(), GuiObjects(process, GR_GDIOBJECTS).c_str(),
               GuiObjects(process, GR_USEROBJECTS).c_str(),
-              FigureOf(shell, &vigilato::ShellObjectTally::LiveGdi).c_str(),
-              FigureOf(shell, &vigilato::ShellObjectTally::LiveUser).c_str(),
-              FigureOf(shell, &vigilato::ShellObjectTally::MadeInAll).c_str());
+              FigureOf(shell, &ShellObjectTally::LiveGdi).c_str(),
+              FigureOf(shell, &ShellObjectTally::LiveUser).c_str(),
+              FigureOf(shell, &ShellObjectTally::MadeInAll).c_str());
   CloseHandle(process);
   return 0;
 }

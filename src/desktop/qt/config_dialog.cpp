@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/worker_connection.h"
+
 // Resources of a static library are registered by hand; the call must stand outside any namespace.
 static void RegisterConfigPictures() { Q_INIT_RESOURCE(config_pictures); }
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 constexpr int kMargin = 8;
@@ -159,4 +161,10 @@ TSettings::EditDialog MakeConfigEditDialog(TDM& dm, WorkingHostSetter set_workin
              TSettings& settings) { return EditParams(settings, dm, set_working_host, alias_file); };
 }
 
-}  // namespace vigilato
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
+  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
+    return EditParams(settings, dm, WorkingHostSetterFor(worker), alias_file);
+  };
+}
+
+}  // namespace vigilato::qt_shell

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/config_form.h"
+#include "app/desktop_program_options.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "desktop/qt/qt_picture_widget.h"
@@ -21,6 +22,10 @@
 namespace vigilato {
 
 class TDM;
+
+}  // namespace vigilato
+
+namespace vigilato::qt_shell {
 
 class TFrmConfig : public QDialog {
   Q_OBJECT
@@ -76,4 +81,8 @@ bool EditParams(TSettings& settings, TDM& dm, const WorkingHostSetter& set_worki
 TSettings::EditDialog MakeConfigEditDialog(TDM& dm, WorkingHostSetter set_working_host,
                                            std::filesystem::path alias_file = DefaultAliasFilePath());
 
-}  // namespace vigilato
+// The program's configuration dialog over the alias file `alias_file`, for the program's options;
+// picking a host in it sets the worker's working host at once.
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
+
+}  // namespace vigilato::qt_shell

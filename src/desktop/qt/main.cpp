@@ -6,16 +6,18 @@
 #include <utility>
 
 #include "app/desktop_session.h"
+#include "app/error_box.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
+#include "desktop/qt/config_dialog.h"
 #include "desktop/qt/qt_desktop_program.h"
-#include "desktop/qt/qt_error_box.h"
 #include "desktop/qt/qt_user_notifier.h"
 #include "platform/single_instance.h"
 #include "platform/user_notifier.h"
 
 int main(int argc, char* argv[]) {
   using namespace vigilato;
+  using namespace vigilato::qt_shell;
   QApplication application(argc, argv);
   // Closing the window only hides it and dialogs come and go: the program lives on without windows.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -9,15 +9,15 @@
 #include <QString>
 #include <algorithm>
 
+#include "app/error_box.h"
 #include "app/main_window_refresh.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
-#include "desktop/qt/qt_error_box.h"
 #include "desktop/qt/qt_worker_control.h"
 #include "log/daily_log.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 TFrmPrincipal::TFrmPrincipal(QWidget* owner, QtWorkerControl& worker_control, TDM& dm, TSettings& settings)
     : QWidget(owner, Qt::Window),
@@ -137,4 +137,4 @@ void TFrmPrincipal::SetTextColor(QLabel* label, const Colour& colour) {
   label->setPalette(palette);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -16,10 +16,15 @@
 
 namespace vigilato {
 
-class QtWorkerControl;
 class TDM;
 class TSettings;
 class TThreadMonitoraPreco;
+
+}  // namespace vigilato
+
+namespace vigilato::qt_shell {
+
+class QtWorkerControl;
 
 class TFrmPrincipal : public QWidget {
   Q_OBJECT
@@ -77,4 +82,4 @@ class TFrmPrincipal : public QWidget {
   QTimer* status_refresh_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

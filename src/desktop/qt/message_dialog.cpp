@@ -13,7 +13,7 @@
 // Resources of a static library are registered by hand; the call must stand outside any namespace.
 static void RegisterMessagePictures() { Q_INIT_RESOURCE(message_pictures); }
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 // Module-level state shared by every dialog of the class: only one dialog shown by ExibeMensagemErro
@@ -242,4 +242,4 @@ void ExibeMensagemErro(const std::string& text) {
   });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

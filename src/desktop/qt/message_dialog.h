@@ -12,7 +12,7 @@
 #include "app/message_box_rules.h"
 #include "desktop/qt/qt_picture_widget.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 class TFrmCaixaDialogo : public QDialog {
   Q_OBJECT
@@ -88,4 +88,4 @@ TFrmCaixaDialogo* FrmCaixaDialogo();
 // the dialog is shown on the main thread and the caller waits for it.
 void ExibeMensagemErro(const std::string& text);
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/qt/config_dialog.h"
@@ -19,18 +18,12 @@
 #include "monitor/thread_monitora_preco.h"
 #include "platform/termination_signals.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 DesktopProgram* current_program = nullptr;
 
 }  // namespace
-
-EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
-  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
-    return EditParams(settings, dm, WorkingHostSetterFor(worker), alias_file);
-  };
-}
 
 DesktopProgram::DesktopProgram(DesktopProgramOptions options)
     : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
@@ -114,4 +107,4 @@ int RunDesktopProgram(DesktopProgramOptions options) {
   return exit_code;
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

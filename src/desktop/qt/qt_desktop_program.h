@@ -3,40 +3,25 @@
 // the error box; Qt's event loop then serves the program until the session ends.
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/desktop_program_options.h"
 #include "app/desktop_session.h"
 
 namespace vigilato {
 
-class QtWorkerControl;
 class TDM;
-class TDMThread;
-class TFrmPrincipal;
 class TSettings;
 class TThreadMonitoraPreco;
 
-// The configuration dialog behind the settings' EditParams: true when the user confirmed. The worker is
-// null while the first-start dialog runs, before the worker exists.
-using EditParamsFunction = std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)>;
+}  // namespace vigilato
 
-// The program's configuration dialog over the alias file `alias_file`; picking a host in it sets the
-// worker's working host at once.
-EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
+namespace vigilato::qt_shell {
 
-struct DesktopProgramOptions {
-  // Vigilato.ini beside the executable unless given.
-  std::filesystem::path settings_file;
-  // Cortessa.ini in the Windows folder unless given.
-  std::filesystem::path alias_file;
-  // The configuration dialog; none: EditParams returns false.
-  EditParamsFunction edit_params;
-  // Shows an error that ended start-up.
-  std::function<void(const std::string&)> show_startup_error;
-};
+class QtWorkerControl;
+class TDMThread;
+class TFrmPrincipal;
 
 class DesktopProgram : private DesktopShell {
  public:
@@ -88,4 +73,4 @@ class DesktopProgram : private DesktopShell {
 // the exit code: 0 after an orderly end, 1 when start-up failed. Needs the application object.
 int RunDesktopProgram(DesktopProgramOptions options);
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -1,4 +1,5 @@
-#include "desktop/qt/qt_error_box.h"
+// The error box the model declares, drawn by Qt.
+#include "app/error_box.h"
 
 #include <QMessageBox>
 #include <QString>

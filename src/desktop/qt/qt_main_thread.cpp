@@ -6,7 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 bool OnMainThread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -35,4 +35,4 @@ void RunOnMainThreadAndWait(const std::function<void()>& work) {
   if (error) std::rethrow_exception(error);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

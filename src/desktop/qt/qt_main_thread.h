@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 // Runs `work` on the thread of the application object and returns when it has finished; an exception
 // thrown by `work` is rethrown in the caller. On the main thread itself `work` runs at once. From another
@@ -15,4 +15,4 @@ void RunOnMainThreadAndWait(const std::function<void()>& work);
 // Whether the calling thread is the application object's thread.
 bool OnMainThread();
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 PictureWidget::PictureWidget(const QString& resource, Placement placement, QWidget* parent)
     : QWidget(parent), resource_(resource), placement_(placement), renderer_(resource) {
@@ -50,4 +50,4 @@ void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (click) emit clicked();
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

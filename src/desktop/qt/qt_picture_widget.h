@@ -6,7 +6,7 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 class PictureWidget : public QWidget {
   Q_OBJECT
@@ -41,4 +41,4 @@ class PictureWidget : public QWidget {
   bool pressed_ = false;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -6,7 +6,7 @@
 #include "desktop/qt/message_dialog.h"
 #include "desktop/qt/qt_main_thread.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 void QtUserNotifier::ShowError(const std::string& message) { ExibeMensagemErro(message); }
 
@@ -16,4 +16,4 @@ void QtUserNotifier::ShowWarning(const std::string& message) {
   });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

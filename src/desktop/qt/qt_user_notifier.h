@@ -4,7 +4,7 @@
 
 #include "platform/user_notifier.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 class QtUserNotifier : public UserNotifier {
  public:
@@ -12,4 +12,4 @@ class QtUserNotifier : public UserNotifier {
   void ShowWarning(const std::string& message) override;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

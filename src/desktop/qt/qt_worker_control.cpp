@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <utility>
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 QtWorkerControl::QtWorkerControl(TThreadMonitoraPreco& worker, QObject* parent)
     : QObject(parent),
@@ -14,4 +14,4 @@ QtWorkerControl::QtWorkerControl(TThreadMonitoraPreco& worker, QObject* parent)
   control_.SetStateListener([this] { emit StateChanged(); });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

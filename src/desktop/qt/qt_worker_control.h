@@ -11,6 +11,10 @@ namespace vigilato {
 
 class TThreadMonitoraPreco;
 
+}  // namespace vigilato
+
+namespace vigilato::qt_shell {
+
 class QtWorkerControl : public QObject {
   Q_OBJECT
 
@@ -36,4 +40,4 @@ class QtWorkerControl : public QObject {
   WorkerControl control_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -6,7 +6,7 @@
 
 #include "app/main_window_refresh.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 constexpr int kLineHeight = 16;
@@ -61,4 +61,4 @@ void StatusAreaView::Show(const StatusAreaContent& content) {
   log_folder_ = content.log_folder;
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -10,7 +10,7 @@
 
 #include "app/status_area.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 class StatusAreaView : public QWidget {
   Q_OBJECT
@@ -33,4 +33,4 @@ class StatusAreaView : public QWidget {
   std::filesystem::path log_folder_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -10,7 +10,7 @@
 
 static void RegisterTrayIconResources() { Q_INIT_RESOURCE(tray_icon); }
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 namespace {
 
@@ -56,4 +56,4 @@ QIcon TrayIconImage() { return RenderTrayIcon(std::nullopt); }
 
 QIcon TrayIconImage(TrayIconState state) { return RenderTrayIcon(BadgeColour(state)); }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -6,7 +6,7 @@
 
 #include "app/tray_status.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 inline constexpr std::array<int, 6> kTrayIconSizes{16, 32, 48, 64, 128, 256};
 
@@ -16,4 +16,4 @@ QIcon TrayIconImage();
 // paused, red after several failed cycles in a row.
 QIcon TrayIconImage(TrayIconState state);
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

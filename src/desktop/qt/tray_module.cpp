@@ -3,14 +3,14 @@
 #include <QString>
 #include <utility>
 
+#include "app/error_box.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "desktop/qt/main_window.h"
-#include "desktop/qt/qt_error_box.h"
 #include "desktop/qt/qt_worker_control.h"
 #include "desktop/qt/tray_icon_image.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 
 TDMThread::TDMThread(QObject* owner, TFrmPrincipal& frm_principal, QtWorkerControl& worker,
                      TSettings& settings, TDM& dm, AreaProbe area_available)
@@ -107,4 +107,4 @@ void TDMThread::mnuConfiguracoesClick() {
   OpenSettingsWhilePaused(worker_.Model(), settings_, dm_, ShowErrorBox);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -22,10 +22,15 @@
 
 namespace vigilato {
 
-class QtWorkerControl;
 class TDM;
-class TFrmPrincipal;
 class TSettings;
+
+}  // namespace vigilato
+
+namespace vigilato::qt_shell {
+
+class QtWorkerControl;
+class TFrmPrincipal;
 
 class TDMThread : public QObject {
   Q_OBJECT
@@ -94,4 +99,4 @@ class TDMThread : public QObject {
   std::vector<std::string> notifications_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell

@@ -5,15 +5,16 @@
 #include <exception>
 #include <utility>
 
+#include "app/error_box.h"
+#include "app/worker_connection.h"
 #include "desktop/win32/picture_control.h"
 #include "desktop/win32/shell_object_count.h"
-#include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_modal_loop.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr int kMargin = 8;
@@ -251,4 +252,10 @@ bool EditParams(TSettings& settings, TDM& dm, const WorkingHostSetter& set_worki
   return true;
 }
 
-}  // namespace vigilato
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
+  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
+    return EditParams(settings, dm, WorkingHostSetterFor(worker), alias_file);
+  };
+}
+
+}  // namespace vigilato::win32_shell

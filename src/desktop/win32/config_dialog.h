@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "app/config_form.h"
+#include "app/desktop_program_options.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
 
 namespace vigilato {
 
 class TDM;
+
+}  // namespace vigilato
+
+namespace vigilato::win32_shell {
 
 class TFrmConfig {
  public:
@@ -91,4 +96,8 @@ class TFrmConfig {
 bool EditParams(TSettings& settings, TDM& dm, const WorkingHostSetter& set_working_host,
                 const std::filesystem::path& alias_file = DefaultAliasFilePath());
 
-}  // namespace vigilato
+// The program's configuration dialog over the alias file `alias_file`, for the program's options;
+// picking a host in it sets the worker's working host at once.
+EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
+
+}  // namespace vigilato::win32_shell

@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "app/desktop_session.h"
+#include "app/error_box.h"
 #include "config/alias_file.h"
 #include "config/settings.h"
+#include "desktop/win32/config_dialog.h"
 #include "desktop/win32/win32_desktop_program.h"
-#include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_user_notifier.h"
@@ -19,6 +20,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace vigilato;
+  using namespace vigilato::win32_shell;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "app/error_box.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/shell_object_count.h"
-#include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_tooltip.h"
@@ -16,7 +16,7 @@
 #include "desktop/win32/win32_worker_control.h"
 #include "log/daily_log.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr int kLabelLeft = 7;
@@ -292,4 +292,4 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

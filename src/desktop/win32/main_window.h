@@ -17,9 +17,14 @@
 
 namespace vigilato {
 
-class Win32WorkerControl;
 class TDM;
 class TSettings;
+
+}  // namespace vigilato
+
+namespace vigilato::win32_shell {
+
+class Win32WorkerControl;
 
 class TFrmPrincipal {
  public:
@@ -102,4 +107,4 @@ class TFrmPrincipal {
   std::filesystem::path log_folder_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -13,7 +13,7 @@
 #include "desktop/win32/win32_tooltip.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using M = MessageBoxMetrics;
@@ -308,4 +308,4 @@ void ExibeMensagemErro(const std::string& text) {
   });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -11,7 +11,7 @@
 
 #include "app/message_box_rules.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 class TFrmCaixaDialogo {
  public:
@@ -108,4 +108,4 @@ TFrmCaixaDialogo* FrmCaixaDialogo();
 // the dialog is shown on the main thread and the caller waits for it.
 void ExibeMensagemErro(const std::string& text);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

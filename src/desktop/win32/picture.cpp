@@ -8,7 +8,7 @@
 #include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 // Holds one reference of a COM object.
@@ -146,4 +146,4 @@ SIZE DesignedPictureSize(int resource) {
   return SIZE{static_cast<LONG>(width / 2), static_cast<LONG>(height / 2)};
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

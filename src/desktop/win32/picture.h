@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 class Picture {
  public:
@@ -35,4 +35,4 @@ class Picture {
 // The picture's own size at the designed resolution: half the size of the converted resource.
 SIZE DesignedPictureSize(int resource);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

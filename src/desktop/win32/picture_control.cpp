@@ -7,7 +7,7 @@
 #include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"VigilatoPicture";
@@ -144,4 +144,4 @@ RECT PictureRect(HWND control) {
   return state != nullptr ? PlacedRect(control, *state) : RECT{};
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 enum class PicturePlacement {
   Centred,       // its own size, centred in the control
@@ -22,4 +22,4 @@ int PictureResource(HWND control);
 // Where the picture lies in the control, in the control's pixels.
 RECT PictureRect(HWND control);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

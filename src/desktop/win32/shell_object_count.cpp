@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr UINT_PTR kCountingSubclass = 0x5653;
@@ -104,4 +104,4 @@ PaintDc::~PaintDc() {
   NoteReleased(ShellObject::kDeviceContext);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -6,7 +6,7 @@
 
 #include "desktop/win32/shell_object_tally.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 inline void NoteMade(ShellObject kind) { AddToShellObjectTally(kind, true); }
 inline void NoteReleased(ShellObject kind) { AddToShellObjectTally(kind, false); }
@@ -58,4 +58,4 @@ class PaintDc {
   HDC dc_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

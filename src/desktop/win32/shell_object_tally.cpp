@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 // What a reader checks before it trusts a block: a block of another layout (another version of the
@@ -95,4 +95,4 @@ std::optional<ShellObjectTally> ShellObjectsOf(DWORD process_id) {
   return tally;
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 // GDI objects first, then USER objects. Device contexts are those the shell gets or makes for a moment
 // (a screen DC to measure text, a memory DC to blend a picture, a paint DC); timers are counted with the
@@ -40,4 +40,4 @@ ShellObjectTally ThisProcessShellObjects();
 // program that is not this one).
 std::optional<ShellObjectTally> ShellObjectsOf(DWORD process_id);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

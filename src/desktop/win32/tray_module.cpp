@@ -5,17 +5,17 @@
 #include <utility>
 
 #include "app/desktop_content.h"
+#include "app/error_box.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "desktop/win32/main_window.h"
 #include "desktop/win32/shell_object_count.h"
-#include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 #include "desktop/win32/win32_worker_control.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 bool TaskbarExists() { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }
@@ -212,4 +212,4 @@ LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

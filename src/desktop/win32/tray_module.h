@@ -22,10 +22,15 @@
 
 namespace vigilato {
 
-class Win32WorkerControl;
 class TDM;
-class TFrmPrincipal;
 class TSettings;
+
+}  // namespace vigilato
+
+namespace vigilato::win32_shell {
+
+class Win32WorkerControl;
+class TFrmPrincipal;
 
 class TDMThread {
  public:
@@ -110,4 +115,4 @@ class TDMThread {
   std::vector<std::string> notifications_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/config_dialog.h"
@@ -15,13 +14,7 @@
 #include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
-namespace vigilato {
-EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file) {
-  return [alias_file = std::move(alias_file)](TSettings& settings, TDM& dm, TThreadMonitoraPreco* worker) {
-    return EditParams(settings, dm, WorkingHostSetterFor(worker), alias_file);
-  };
-}
-
+namespace vigilato::win32_shell {
 DesktopProgram::DesktopProgram(DesktopProgramOptions options)
     : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
   RegisterWindowClass(kSessionWindowClass, ObjectWindowProc<DesktopProgram>, nullptr);
@@ -118,4 +111,4 @@ int DesktopProgram::Run() {
 
 int RunDesktopProgram(DesktopProgramOptions options) { return DesktopProgram(std::move(options)).Run(); }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

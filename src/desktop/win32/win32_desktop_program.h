@@ -11,40 +11,25 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/desktop_program_options.h"
 #include "app/desktop_session.h"
 
 namespace vigilato {
 
 class TDM;
-class TDMThread;
-class TFrmPrincipal;
 class TSettings;
 class TThreadMonitoraPreco;
+
+}  // namespace vigilato
+
+namespace vigilato::win32_shell {
+
+class TDMThread;
+class TFrmPrincipal;
 class Win32WorkerControl;
-
-// The configuration dialog behind the settings' EditParams: true when the user confirmed. The worker is
-// null while the first-start dialog runs, before the worker exists.
-using EditParamsFunction = std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)>;
-
-// The program's configuration dialog over the alias file `alias_file`; picking a host in it sets the
-// worker's working host at once.
-EditParamsFunction ConfigDialogEditParams(std::filesystem::path alias_file);
-
-struct DesktopProgramOptions {
-  // Vigilato.ini beside the executable unless given.
-  std::filesystem::path settings_file;
-  // Cortessa.ini in the Windows folder unless given.
-  std::filesystem::path alias_file;
-  // The configuration dialog; none: EditParams returns false.
-  EditParamsFunction edit_params;
-  // Shows an error that ended start-up.
-  std::function<void(const std::string&)> show_startup_error;
-};
 
 class DesktopProgram : private DesktopShell {
  public:
@@ -104,4 +89,4 @@ class DesktopProgram : private DesktopShell {
 // DesktopProgram(options).Run(). Needs a MainThreadCalls on the calling thread.
 int RunDesktopProgram(DesktopProgramOptions options);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

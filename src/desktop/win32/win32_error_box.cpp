@@ -1,4 +1,5 @@
-#include "desktop/win32/win32_error_box.h"
+// The error box the model declares, drawn by Windows.
+#include "app/error_box.h"
 
 #include <windows.h>
 
@@ -7,8 +8,8 @@
 namespace vigilato {
 
 void ShowErrorBox(const std::string& message) {
-  MessageBoxW(GetActiveWindow(), Widen(message).c_str(), Widen(kErrorBoxTitle).c_str(),
-              MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  MessageBoxW(GetActiveWindow(), win32_shell::Widen(message).c_str(),
+              win32_shell::Widen(kErrorBoxTitle).c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace vigilato

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <set>
 
+#include "app/error_box.h"
 #include "desktop/win32/shell_object_count.h"
-#include "desktop/win32/win32_error_box.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 constexpr UINT kRunCall = WM_APP + 1;
@@ -164,4 +164,4 @@ void DispatchThreadMessage(MSG& message) {
   DispatchMessageW(&message);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 class MainThreadCalls {
  public:
@@ -43,4 +43,4 @@ void ServeMessagesBriefly();
 // (WS_EX_CONTROLPARENT, as the main window and the configuration dialog), everything else to its window.
 void DispatchThreadMessage(MSG& message);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

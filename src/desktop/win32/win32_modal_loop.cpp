@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 struct DisabledWindows {
@@ -41,4 +41,4 @@ void RunModalLoop(HWND dialog, const bool& done, DialogKeys keys) {
   }
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

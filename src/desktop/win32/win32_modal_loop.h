@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 enum class DialogKeys {
   Navigation,  // Tab and the arrows move between the dialog's controls (IsDialogMessage)
@@ -15,4 +15,4 @@ enum class DialogKeys {
 // again for the thread's own loop.
 void RunModalLoop(HWND dialog, const bool& done, DialogKeys keys);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

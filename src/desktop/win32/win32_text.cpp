@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 std::wstring Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
@@ -22,4 +22,4 @@ std::string Narrow(const std::wstring& utf16) {
   return narrow;
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

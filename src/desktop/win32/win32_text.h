@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

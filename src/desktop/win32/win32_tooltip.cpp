@@ -6,7 +6,7 @@
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 TTTOOLINFOW ToolOf(HWND tooltip, HWND tool) {
@@ -55,4 +55,4 @@ std::string TooltipText(HWND tooltip, HWND tool) {
   return Narrow(text);
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 HWND MakeTooltip(HWND owner);
 // Gives `tool` (a child of the tooltip's owner) the hover text `text`; an empty text removes it.
@@ -13,4 +13,4 @@ void SetTooltipText(HWND tooltip, HWND tool, const std::string& text);
 // The hover text of `tool`, read back from the tooltip; empty when it has none.
 std::string TooltipText(HWND tooltip, HWND tool);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

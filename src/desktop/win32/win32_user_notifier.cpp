@@ -6,7 +6,7 @@
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_text.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 void Win32UserNotifier::ShowError(const std::string& message) { ExibeMensagemErro(message); }
 
@@ -17,4 +17,4 @@ void Win32UserNotifier::ShowWarning(const std::string& message) {
   });
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -4,7 +4,7 @@
 
 #include "platform/user_notifier.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 class Win32UserNotifier : public UserNotifier {
  public:
@@ -13,4 +13,4 @@ class Win32UserNotifier : public UserNotifier {
   void ShowWarning(const std::string& message) override;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -4,7 +4,7 @@
 
 #include "desktop/win32/win32_text.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 HINSTANCE ProgramInstance() { return GetModuleHandleW(nullptr); }
 
@@ -266,4 +266,4 @@ HWND MakeControl(HWND parent, const wchar_t* control_class, const std::wstring& 
   return control;
 }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

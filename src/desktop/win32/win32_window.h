@@ -11,7 +11,7 @@
 #include "app/desktop_content.h"
 #include "desktop/win32/shell_object_count.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 // Sizes in the program are given at the designed resolution; windows scale them to the monitor's.
 inline constexpr int kDesignDpi = 96;
@@ -98,4 +98,4 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 HWND MakeControl(HWND parent, const wchar_t* control_class, const std::wstring& text, DWORD style, int id,
                  HFONT font);
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

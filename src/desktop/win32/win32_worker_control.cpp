@@ -4,7 +4,7 @@
 
 #include "desktop/win32/win32_main_thread.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 
 Win32WorkerControl::Win32WorkerControl(TThreadMonitoraPreco& worker)
     : alive_(std::make_shared<bool>(true)), control_(worker, [alive = alive_](std::function<void()> call) {
@@ -19,4 +19,4 @@ Win32WorkerControl::Win32WorkerControl(TThreadMonitoraPreco& worker)
 
 Win32WorkerControl::~Win32WorkerControl() { *alive_ = false; }
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

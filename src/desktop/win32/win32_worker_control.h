@@ -13,6 +13,10 @@ namespace vigilato {
 
 class TThreadMonitoraPreco;
 
+}  // namespace vigilato
+
+namespace vigilato::win32_shell {
+
 class Win32WorkerControl {
  public:
   using State = WorkerControl::State;
@@ -38,4 +42,4 @@ class Win32WorkerControl {
   std::vector<std::function<void()>> listeners_;
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -22,8 +22,8 @@
 
 using vigilato::SettingsValues;
 using vigilato::TDM;
-using vigilato::TFrmConfig;
 using vigilato::TSettings;
+using vigilato::qt_shell::TFrmConfig;
 using vigilato::testing::SeededDatabase;
 using vigilato::testing::TempFolder;
 
@@ -68,7 +68,7 @@ struct Station {
   }
 
   bool Edit(TSettings& settings) {
-    return vigilato::EditParams(
+    return vigilato::qt_shell::EditParams(
         settings, dm, [this](const std::string& host) { working_hosts.push_back(host); }, alias_file);
   }
 
@@ -362,7 +362,7 @@ class ConfigDialogTest : public QObject {
     Station station;
     auto settings = station.SettingsWith(Values("ALFA", "CAIXA01", "Item"));
     std::vector<std::string> hosts_set;
-    settings->SetEditDialog(vigilato::MakeConfigEditDialog(
+    settings->SetEditDialog(vigilato::qt_shell::MakeConfigEditDialog(
         station.dm, [&hosts_set](const std::string& host) { hosts_set.push_back(host); },
         station.alias_file));
     WhenConfigShown([](TFrmConfig* dialog) {

@@ -80,7 +80,7 @@ class DesktopStation {
   TDM& Dm() { return dm_; }
   TSettings& Settings() { return settings_; }
   TThreadMonitoraPreco& Worker() { return worker_; }
-  QtWorkerControl& Control() { return control_; }
+  qt_shell::QtWorkerControl& Control() { return control_; }
   StepLatch& Latch() { return latch_; }
   const std::filesystem::path& Folder() const { return folder_.Path(); }
 
@@ -93,7 +93,7 @@ class DesktopStation {
   TDM dm_{database_.AliasFile()};
   TSettings settings_{folder_ / "Vigilato.ini"};
   TThreadMonitoraPreco worker_{dm_, settings_};
-  QtWorkerControl control_{worker_};
+  qt_shell::QtWorkerControl control_{worker_};
   StepLatch latch_;
 };
 

@@ -13,7 +13,7 @@
 #include "desktop_station.h"
 #include "modal_watcher.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 using testing::DesktopStation;
@@ -403,7 +403,7 @@ class MainWindowTest : public QObject {
   }
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell
 
-QTEST_MAIN(vigilato::MainWindowTest)
+QTEST_MAIN(vigilato::qt_shell::MainWindowTest)
 #include "main_window_test.moc"

@@ -12,7 +12,7 @@
 #include "desktop/qt/message_dialog.h"
 #include "modal_watcher.h"
 
-using vigilato::TFrmCaixaDialogo;
+using vigilato::qt_shell::TFrmCaixaDialogo;
 
 namespace {
 
@@ -308,7 +308,7 @@ class MessageDialogTest : public QObject {
     bool timer_running_after_six = true;
     QString text;
     vigilato::test::WhenModalOf<TFrmCaixaDialogo>([&](TFrmCaixaDialogo* shown) {
-      seen = vigilato::FrmCaixaDialogo();
+      seen = vigilato::qt_shell::FrmCaixaDialogo();
       text = shown->lblMensagem->text();
       while (TFrmCaixaDialogo::TickCount() < 5) shown->Timer1Timer();
       timer_running_after_five = shown->Timer1->isActive();
@@ -317,12 +317,12 @@ class MessageDialogTest : public QObject {
       QVERIFY(shown->ImgErro->isVisible());
       QTest::keyClick(shown, Qt::Key_Escape);
     });
-    vigilato::ExibeMensagemErro("O Alias [X] não está configurado. Sessão não existe.");
+    vigilato::qt_shell::ExibeMensagemErro("O Alias [X] não está configurado. Sessão não existe.");
     QVERIFY(seen != nullptr);
     QCOMPARE(text, QStringLiteral("O Alias [X] não está configurado. Sessão não existe."));
     QVERIFY(timer_running_after_five);
     QVERIFY(!timer_running_after_six);
-    QCOMPARE(vigilato::FrmCaixaDialogo(), nullptr);
+    QCOMPARE(vigilato::qt_shell::FrmCaixaDialogo(), nullptr);
   }
 };
 

@@ -11,7 +11,7 @@
 #include "modal_watcher.h"
 #include "monitor/worker_station.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 QString StatusValue(TFrmPrincipal& window, const char* caption) {
@@ -80,7 +80,7 @@ class OperatorStatusTest : public QObject {
   }
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell
 
-QTEST_MAIN(vigilato::OperatorStatusTest)
+QTEST_MAIN(vigilato::qt_shell::OperatorStatusTest)
 #include "operator_status_test.moc"

@@ -52,8 +52,8 @@ bool ShootModal(QDialog& dialog, const QDir& folder, const QString& name) {
 }
 
 bool ShootMessage(const QDir& folder, const QString& name,
-                  const std::function<void(vigilato::TFrmCaixaDialogo&)>& prepare) {
-  vigilato::TFrmCaixaDialogo dialog;
+                  const std::function<void(vigilato::qt_shell::TFrmCaixaDialogo&)>& prepare) {
+  vigilato::qt_shell::TFrmCaixaDialogo dialog;
   prepare(dialog);
   return ShootModal(dialog, folder, name);
 }
@@ -72,12 +72,12 @@ bool ShootConfiguration(const QDir& folder) {
   settings.SaveParams();
 
   bool saved = false;
-  vigilato::test::WhenModalOf<vigilato::TFrmConfig>([&](vigilato::TFrmConfig* dialog) {
+  vigilato::test::WhenModalOf<vigilato::qt_shell::TFrmConfig>([&](vigilato::qt_shell::TFrmConfig* dialog) {
     QTest::qWait(300);
     saved = Save(*dialog, folder, QStringLiteral("configuracao"));
     dialog->reject();
   });
-  vigilato::EditParams(settings, dm, {}, station.AliasFile());
+  vigilato::qt_shell::EditParams(settings, dm, {}, station.AliasFile());
   return saved;
 }
 
@@ -85,8 +85,8 @@ bool ShootConfiguration(const QDir& folder) {
 bool ShootDesktop(const QDir& folder) {
   vigilato::testing::RecordingNotifier quiet;
   vigilato::testing::DesktopStation station;
-  vigilato::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
-  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
+  vigilato::qt_shell::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+  vigilato::qt_shell::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
   bool ok = true;
 
   window.show();
@@ -106,7 +106,7 @@ bool ShootDesktop(const QDir& folder) {
   tray.PopTrayIcon->hide();
 
   const QString icon_file = folder.filePath(QStringLiteral("icone-bandeja.png"));
-  const bool icon_saved = vigilato::TrayIconImage().pixmap(QSize(256, 256)).save(icon_file);
+  const bool icon_saved = vigilato::qt_shell::TrayIconImage().pixmap(QSize(256, 256)).save(icon_file);
   std::printf("%s %s\n", icon_saved ? "wrote" : "FAILED", qPrintable(icon_file));
   ok &= icon_saved;
 
@@ -157,7 +157,7 @@ void RecordFailures(vigilato::WorkerStatusBoard& board, Step step, const std::st
 }
 
 // The tray's icon and hint as the notification area would show them.
-bool SaveTrayHint(vigilato::TDMThread& tray, const QDir& folder, const QString& name) {
+bool SaveTrayHint(vigilato::qt_shell::TDMThread& tray, const QDir& folder, const QString& name) {
   QWidget picture;
   picture.setAutoFillBackground(true);
   auto* icon = new QLabel(&picture);
@@ -179,8 +179,8 @@ bool SaveTrayHint(vigilato::TDMThread& tray, const QDir& folder, const QString& 
 bool ShootStatusStates(const QDir& folder) {
   vigilato::testing::RecordingNotifier quiet;
   vigilato::testing::DesktopStation station;
-  vigilato::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
-  vigilato::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
+  vigilato::qt_shell::TFrmPrincipal window(nullptr, station.Control(), station.Dm(), station.Settings());
+  vigilato::qt_shell::TDMThread tray(nullptr, window, station.Control(), station.Settings(), station.Dm());
   vigilato::WorkerStatusBoard board;
   window.SetStatusSource([&board] { return board.Snapshot(); });
   tray.SetStatusSource([&board] { return board.Snapshot(); });
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  using vigilato::TFrmCaixaDialogo;
+  using vigilato::qt_shell::TFrmCaixaDialogo;
   bool ok = true;
   ok &= ShootMessage(folder, QStringLiteral("erro-curto"),
                      [](TFrmCaixaDialogo& d) { d.PreparaMessageERRO(QStringLiteral("Falha na conexão.")); });

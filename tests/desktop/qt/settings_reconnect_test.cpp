@@ -26,7 +26,7 @@
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 using testing::SeededDatabase;
@@ -246,7 +246,7 @@ class SettingsReconnectTest : public QObject {
   }
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell
 
-QTEST_MAIN(vigilato::SettingsReconnectTest)
+QTEST_MAIN(vigilato::qt_shell::SettingsReconnectTest)
 #include "settings_reconnect_test.moc"

@@ -30,7 +30,7 @@
 #include "support/published_price.h"
 #include "support/recording_notifier.h"
 
-namespace vigilato {
+namespace vigilato::qt_shell {
 namespace {
 
 using testing::SeededDatabase;
@@ -298,7 +298,7 @@ class StartupTest : public QObject {
   }
 };
 
-}  // namespace vigilato
+}  // namespace vigilato::qt_shell
 
-QTEST_MAIN(vigilato::StartupTest)
+QTEST_MAIN(vigilato::qt_shell::StartupTest)
 #include "startup_test.moc"

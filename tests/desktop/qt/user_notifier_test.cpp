@@ -13,12 +13,12 @@
 #include "modal_watcher.h"
 
 using vigilato::CurrentUserNotifier;
-using vigilato::TFrmCaixaDialogo;
+using vigilato::qt_shell::TFrmCaixaDialogo;
 
 class UserNotifierTest : public QObject {
   Q_OBJECT
 
-  vigilato::QtUserNotifier notifier_;
+  vigilato::qt_shell::QtUserNotifier notifier_;
   vigilato::UserNotifier* previous_ = nullptr;
 
  private slots:
@@ -86,7 +86,7 @@ class UserNotifierTest : public QObject {
   void ErrorOnMainThreadIsShownDirectly() {
     bool shown_on_main = false;
     vigilato::test::WhenModalOf<TFrmCaixaDialogo>([&](TFrmCaixaDialogo* shown) {
-      shown_on_main = vigilato::OnMainThread();
+      shown_on_main = vigilato::qt_shell::OnMainThread();
       QTest::keyClick(shown, Qt::Key_Escape);
     });
     CurrentUserNotifier().ShowError("Falha");
@@ -129,7 +129,7 @@ class UserNotifierTest : public QObject {
     std::string caught;
     std::thread worker([&] {
       try {
-        vigilato::RunOnMainThreadAndWait([] { throw std::runtime_error("falhou no principal"); });
+        vigilato::qt_shell::RunOnMainThreadAndWait([] { throw std::runtime_error("falhou no principal"); });
       } catch (const std::runtime_error& error) {
         caught = error.what();
       }

@@ -14,7 +14,7 @@
 #include "desktop/win32/win32_window.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using test::ChildRect;
@@ -214,4 +214,4 @@ TEST_F(ConfigDialogTest, TheKeysStartAtTheAliasListAndTabGoesOnToTheHostList) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

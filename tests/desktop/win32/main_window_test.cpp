@@ -10,7 +10,7 @@
 #include "log/daily_log.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using test::ChildRect;
@@ -255,4 +255,4 @@ TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -14,7 +14,7 @@
 #include "desktop/win32/win32_window.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 using test::ChildRect;
@@ -251,4 +251,4 @@ TEST_F(MessageDialogTest, AnErrorAskedForByAnotherThreadIsShownOnTheMainThreadWh
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

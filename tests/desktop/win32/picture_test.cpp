@@ -4,7 +4,7 @@
 #include "desktop/win32/picture.h"
 #include "desktop/win32/win32_resources.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 TEST(PictureTest, EveryPictureDecodesAtItsDesignedSizeAndAtTwiceThat) {
@@ -25,4 +25,4 @@ TEST(PictureTest, EveryPictureDecodesAtItsDesignedSizeAndAtTwiceThat) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -19,7 +19,7 @@
 #include "desktop/win32/win32_main_thread.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 std::filesystem::path output_folder;
@@ -155,10 +155,10 @@ void SaveConfigDialog(test::Win32Station& station) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell
 
 int main(int argc, char** argv) {
-  using namespace vigilato;
+  using namespace vigilato::win32_shell;
   if (argc != 2) {
     std::fprintf(stderr, "usage: win32-screenshots OUTDIR\n");
     return 2;

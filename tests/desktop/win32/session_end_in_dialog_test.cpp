@@ -17,7 +17,7 @@
 #include "log/daily_log.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 enum class EndMessage { kSessionEnd, kCloseRequest };
@@ -190,4 +190,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EndCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

@@ -11,7 +11,7 @@
 #include "monitor/thread_monitora_preco.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
@@ -66,4 +66,4 @@ TEST(SessionEndTest, ASessionEndThatIsCalledOffEndsNothing) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

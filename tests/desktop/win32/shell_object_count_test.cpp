@@ -20,7 +20,7 @@
 #include "desktop/win32/win32_window.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 struct Kind {
@@ -279,4 +279,4 @@ TEST(ShellObjectCount, AnotherProgramReadsTheTallyUnderItsSharedName) {
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

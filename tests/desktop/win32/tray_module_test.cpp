@@ -15,7 +15,7 @@
 #include "desktop/win32/win32_window.h"
 #include "win32_station.h"
 
-namespace vigilato {
+namespace vigilato::win32_shell {
 namespace {
 
 class TrayModuleTest : public ::testing::Test {
@@ -237,4 +237,4 @@ TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForward
 }
 
 }  // namespace
-}  // namespace vigilato
+}  // namespace vigilato::win32_shell

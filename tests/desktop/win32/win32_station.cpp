@@ -6,7 +6,7 @@
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 
-namespace vigilato::test {
+namespace vigilato::win32_shell::test {
 namespace {
 
 std::map<UINT_PTR, std::pair<std::function<HWND()>, std::function<void(HWND)>>>& Watches() {
@@ -114,4 +114,4 @@ Win32Station::~Win32Station() {
   InstallUserNotifier(previous_notifier_);
 }
 
-}  // namespace vigilato::test
+}  // namespace vigilato::win32_shell::test

@@ -20,7 +20,7 @@
 #include "support/recording_notifier.h"
 #include "support/temp_folder.h"
 
-namespace vigilato::test {
+namespace vigilato::win32_shell::test {
 
 inline constexpr const char* kAlias = "VIGILATO_W15";
 inline constexpr const char* kHost = "CAIXA1";
@@ -70,4 +70,4 @@ class Win32Station {
   std::unique_ptr<Win32WorkerControl> control_;
 };
 
-}  // namespace vigilato::test
+}  // namespace vigilato::win32_shell::test

@@ -1,0 +1,29 @@
+// What a desktop program is started with, whichever shell draws it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace vigilato {
+
+class TDM;
+class TSettings;
+class TThreadMonitoraPreco;
+
+// The configuration dialog behind the settings' EditParams: true when the user confirmed. The worker is
+// null while the first-start dialog runs, before the worker exists.
+using EditParamsFunction = std::function<bool(TSettings&, TDM&, TThreadMonitoraPreco*)>;
+
+struct DesktopProgramOptions {
+  // Vigilato.ini beside the executable unless given.
+  std::filesystem::path settings_file;
+  // Cortessa.ini in the Windows folder unless given.
+  std::filesystem::path alias_file;
+  // The configuration dialog; none: EditParams returns false.
+  EditParamsFunction edit_params;
+  // Shows an error that ended start-up.
+  std::function<void(const std::string&)> show_startup_error;
+};
+
+}  // namespace vigilato
