@@ -6,27 +6,24 @@
 # installation folder; a silent upgrade while it runs ends it and keeps the edited Vigilato.ini and the
 # logs; a silent uninstall removes all but Vigilato.ini and LOG. The installer is built here from the
 # delivered script, for amd64 (a 64-bit installer carrying the 64-bit programs: only 64-bit Windows
-# programs run under Wine here), with the Firebird client the programs ship: the installed program uses
-# it and reads its database errors' texts from the client's message file.
+# programs run under Wine here), with the Firebird client the programs ship: the installed program, its
+# alias naming a station database on a Firebird server on loopback (station_on_firebird_server.sh),
+# publishes to the price-service simulator through that client and reads its database errors' texts from
+# the client's message file.
 #   installer_on_fresh_prefix.sh VERSION installer.nsi README.md vigilato.exe cortessa-encode.exe abastix-sim.exe
 #                                fbclient.dll firebird.msg LICENCE...
+# vigilato.exe's folder (the build's bin folder) also holds station-seed.exe, which makes the station.
 set -euo pipefail
 version=$1
 script=$(realpath "$2")
 readme=$(realpath "$3")
 shift 3
-wine_run=$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-run
+target=x64
+bin=$(dirname "$(realpath "$1")")
+source "$(dirname "$0")/station_on_firebird_server.sh"
 
-work=$(mktemp -d)
 export VIGILATO_WINEPREFIX=$work/prefix
 install=$VIGILATO_WINEPREFIX/drive_c/Posto/Vigilato
-started=
-cleanup() {
-  [ -n "$started" ] && kill -KILL "$started" 2>/dev/null
-  [ -d "$VIGILATO_WINEPREFIX" ] && WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "FAILED: $*" >&2
   echo "--- installation folder" >&2
@@ -36,10 +33,9 @@ fail() {
   exit 1
 }
 reg_query() { WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg query "$@" 2>/dev/null | tr -d '\r'; }
-source "$(dirname "$0")/wait_for.sh"
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # The vigilato.exe running in this test's own prefix, if any.
-program_pid() {
+running_program() {
   local entry
   for entry in /proc/[0-9]*; do
     grep -q -a -z -i '\\vigilato\.exe$' "$entry/cmdline" 2>/dev/null || continue
@@ -87,32 +83,37 @@ reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
   fail "no uninstall entry for version $version"
 reg_query "$uninstall_key" | grep -q -F "QuietUninstallString" || fail "the uninstall entry has no silent command"
 
-# The station's settings, as the program asks for them, and an alias for its database.
-"$wine_run" x64 "$install/cortessa-encode.exe" 'C:\windows\Cortessa.ini' VIGILATO_INSTALADO \
-  'localhost:C:\dados\posto.fdb' SYSDBA segredo >/dev/null
-printf '[Geral]\r\nAlias=VIGILATO_INSTALADO\r\nHostClone=CAIXA1\r\nTipoEnvio=Combustivel\r\n' >"$install/Vigilato.ini"
+# The station: its database on the server, its alias in the Windows folder's alias file; the program's
+# settings, as the program asks for them.
+start_station
+printf '[Geral]\r\nAlias=%s\r\nHostClone=%s\r\nTipoEnvio=Combustivel e Item\r\n' "$station_alias" "$station_host" \
+  >"$install/Vigilato.ini"
 
 # Started as at log-on, through the Startup shortcut, from another current folder.
 startup_in_windows=${startup#"$VIGILATO_WINEPREFIX/drive_c/"}
 startup_in_windows="C:\\${startup_in_windows//\//\\}"
 # Wine's start opens a shortcut and returns: the program is found as the process of this prefix.
 (cd "$work/elsewhere" && "$wine_run" x64 start "$startup_in_windows" </dev/null >"$work/output.txt" 2>&1)
-log_written() { LC_ALL=C grep -a -q 'Erro DMConectar' "$install"/LOG/_Vigilato*.log 2>/dev/null; }
-wait_for 60 log_written || fail "the program started from its shortcut wrote no log under $folder"
-# The database is not there: the error comes from the installed client, as text from its message file.
+wait_for 180 products_arrived || fail "the installed program published nothing to the simulator"
+program_pid=$(running_program)
+[ -n "$program_pid" ] || fail "the program started from its shortcut is not running"
+# The server stopped: the error comes from the installed client, as text from its message file.
+"$root/scripts/firebird-loopback" stop "$state"
+network_error() {
+  LC_ALL=C grep -a -q 'Unable to complete network request' "$install"/LOG/_Vigilato*.log 2>/dev/null
+}
+wait_for 120 network_error || fail "the program started from its shortcut logged no database error under $folder"
 ! LC_ALL=C grep -a -q -e 'Cliente do Firebird' -e "can't format message" "$install"/LOG/_Vigilato*.log ||
   fail "the installed program did not use the installed client and its message file"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the current folder it was started from"
-started=$(program_pid)
-[ -n "$started" ] || fail "the program started from its shortcut is not running"
 
 # An upgrade while it runs: it is ended, and the edited settings and the logs stay as they were.
 printf 'Versao=anterior\r\n' >>"$install/Vigilato.ini"
 cp "$install/Vigilato.ini" "$work/edited.ini"
 cp -r "$install/LOG" "$work/logs-before"
 "$wine_run" x64 "$installer" /S </dev/null >/dev/null 2>&1 || fail "the silent upgrade failed"
-wait_for 30 gone "$started" || fail "the running program was not ended by the upgrade"
-started=
+wait_for 30 gone "$program_pid" || fail "the running program was not ended by the upgrade"
+program_pid=
 cmp -s "$work/edited.ini" "$install/Vigilato.ini" || fail "the upgrade changed Vigilato.ini"
 # The program logs on until it is ended: what was written before must still be there, unchanged.
 for log in "$work"/logs-before/*; do
@@ -134,4 +135,4 @@ done
 [ ! -e "$menu/Vigilato" ] || fail "the uninstall left the Start-menu folder"
 cmp -s "$work/edited.ini" "$install/Vigilato.ini" || fail "the uninstall removed or changed Vigilato.ini"
 ls "$install"/LOG/_Vigilato*.log >/dev/null 2>&1 || fail "the uninstall removed the logs"
-echo "installed $version, started from the Startup shortcut, upgraded and uninstalled keeping the settings and logs"
+echo "installed $version, started from the Startup shortcut, published through the installed client, upgraded and uninstalled keeping the settings and logs"

@@ -78,9 +78,13 @@ void TFrmConfig::MakeControls() {
   caption(kLabel1, "Tipo do Envio de Preços");
   list(kCBTiposEnvio);
   caption(kLabel2, "Filtrar SubGrupos(separar com ; \"ponto e virgula\")");
-  MakeControl(window_, L"EDIT", L"",
-              ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-              kMemoSubGrupo, font_);
+  HWND memo = MakeControl(window_, L"EDIT", L"",
+                          ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
+                          kMemoSubGrupo, font_);
+  // A sunken edge around the text and its scroll bar together: an edit control draws a plain border
+  // inside its scroll bar, which leaves the bar hanging outside the box.
+  SetWindowLongPtrW(memo, GWL_EXSTYLE, GetWindowLongPtrW(memo, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+  SetWindowPos(memo, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   // The two action pictures lie on the panel, which the window draws itself.
   HWND ok = MakePictureControl(window_, kImgOK, IDP_CONFIRMAR, PicturePlacement::Stretched, true);
   HWND cancel = MakePictureControl(window_, kImgCancel, IDP_CANCELAR, PicturePlacement::Stretched, true);

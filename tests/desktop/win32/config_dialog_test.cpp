@@ -20,26 +20,11 @@ namespace {
 using test::ChildRect;
 using test::ClientSize;
 
-std::vector<std::string> Items(HWND list) {
-  std::vector<std::string> items;
-  const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    wchar_t text[256] = {};
-    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    items.push_back(Narrow(text));
-  }
-  return items;
-}
+using test::ComboItems;
 
 int Selected(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0)); }
 
-// What the user does with the mouse: selects an item, and the list tells its parent.
-void Pick(TFrmConfig& dialog, int list_id, int index) {
-  HWND list = dialog.ControlWindow(list_id);
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-  SendMessageW(dialog.Window(), WM_COMMAND, MAKEWPARAM(list_id, CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(list));
-}
+void Pick(TFrmConfig& dialog, int list_id, int index) { test::PickInCombo(dialog.Window(), list_id, index); }
 
 class ConfigDialogTest : public ::testing::Test {
  protected:
@@ -65,13 +50,13 @@ TEST_F(ConfigDialogTest, ShowsItsCaptionSizeLabelsAndLists) {
             "Filtrar SubGrupos(separar com ; \"ponto e virgula\")");
   std::vector<std::string> aliases;
   ListaAliases(aliases, station_.AliasFile());
-  EXPECT_EQ(Items(dialog.ControlWindow(TFrmConfig::kComboAlias)), aliases);
+  EXPECT_EQ(ComboItems(dialog.ControlWindow(TFrmConfig::kComboAlias)), aliases);
   EXPECT_EQ(aliases.size(), 4u);
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kComboAlias)), CB_ERR);
   EXPECT_EQ(
-      Items(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)),
+      ComboItems(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)),
       (std::vector<std::string>{"Combustivel", "Item", "Combustivel e Item", "SubGrupos Selecionados"}));
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
   const RECT memo = ChildRect(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
   EXPECT_EQ(memo.right - memo.left, 305);
   EXPECT_EQ(memo.bottom - memo.top, 89);
@@ -81,6 +66,21 @@ TEST_F(ConfigDialogTest, ShowsItsCaptionSizeLabelsAndLists) {
   // The lists cannot be typed in.
   EXPECT_EQ(GetWindowLongPtrW(dialog.ControlWindow(TFrmConfig::kComboAlias), GWL_STYLE) & 0x3,
             CBS_DROPDOWNLIST);
+}
+
+// The subgroup box's edge surrounds its scroll bar too, rather than the text alone with the bar hanging
+// outside it.
+TEST_F(ConfigDialogTest, TheSubgroupBoxsEdgeSurroundsItsScrollBar) {
+  TFrmConfig dialog(station_.DM(), station_.AliasFile(), {});
+  HWND memo = dialog.ControlWindow(TFrmConfig::kMemoSubGrupo);
+  RECT box{};
+  GetWindowRect(memo, &box);
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof(bar);
+  ASSERT_TRUE(GetScrollBarInfo(memo, OBJID_VSCROLL, &bar));
+  EXPECT_LT(bar.rcScrollBar.right, box.right);
+  EXPECT_GT(bar.rcScrollBar.top, box.top);
+  EXPECT_LT(bar.rcScrollBar.bottom, box.bottom);
 }
 
 TEST_F(ConfigDialogTest, PreSelectsTheStoredKindAndSubgroupsAndNoAliasForSmallLetters) {
@@ -94,7 +94,7 @@ TEST_F(ConfigDialogTest, PreSelectsTheStoredKindAndSubgroupsAndNoAliasForSmallLe
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kComboAlias)), CB_ERR);
   EXPECT_EQ(station_.Notifier().Errors().size(), 1u);
   EXPECT_EQ(station_.Notifier().Warnings().size(), 1u);
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
   EXPECT_EQ(Selected(dialog.ControlWindow(TFrmConfig::kCBTiposEnvio)), 3);
   EXPECT_EQ(WindowTextUtf8(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)), "GASOLINA;DIESEL");
   EXPECT_TRUE(IsWindowEnabled(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)));
@@ -149,7 +149,7 @@ TEST_F(ConfigDialogTest, PickingAnAliasThatCannotConnectReportsItAndKeepsTheHost
   EXPECT_NE(said.find("Firebird"), std::string::npos) << said;
   EXPECT_FALSE(station_.DM().Connected());
   EXPECT_TRUE(IsWindow(dialog.Window()));
-  EXPECT_TRUE(Items(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
+  EXPECT_TRUE(ComboItems(dialog.ControlWindow(TFrmConfig::kComboHosts)).empty());
 }
 
 TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
@@ -160,11 +160,7 @@ TEST_F(ConfigDialogTest, CancellingLeavesTheSettingsFileUntouched) {
     test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmConfig::kWindowClass); },
                             [through_picture](HWND dialog) {
                               // A pick first, so that there is something a save would write.
-                              HWND kinds = GetDlgItem(dialog, TFrmConfig::kCBTiposEnvio);
-                              SendMessageW(kinds, CB_SETCURSEL, 0, 0);
-                              SendMessageW(dialog, WM_COMMAND,
-                                           MAKEWPARAM(TFrmConfig::kCBTiposEnvio, CBN_SELCHANGE),
-                                           reinterpret_cast<LPARAM>(kinds));
+                              test::PickInCombo(dialog, TFrmConfig::kCBTiposEnvio, 0);
                               if (through_picture) {
                                 SendMessageW(GetDlgItem(dialog, TFrmConfig::kImgCancel), BM_CLICK, 0, 0);
                               } else {

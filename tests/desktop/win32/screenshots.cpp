@@ -1,6 +1,7 @@
 // Renders the Windows views to PNG files (scripts/screenshots): the main window paused and running,
-// the tray menu, the message dialog's six kinds and the configuration dialog, each as it is on screen.
-// Not a test.
+// the tray menu, the message dialog's six kinds and the configuration dialog, each as it is on screen;
+// then the program over a station on a Firebird server: its main window connected once the service
+// accepted a request, and its configuration dialog listing the station's hosts. Not a test.
 #include <windows.h>
 // After windows.h, which they need.
 #include <commctrl.h>
@@ -8,6 +9,7 @@
 #include <wincodec.h>
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +19,8 @@
 #include "desktop/win32/message_dialog.h"
 #include "desktop/win32/tray_module.h"
 #include "desktop/win32/win32_main_thread.h"
+#include "desktop/win32/win32_worker_control.h"
+#include "desktop_on_station.h"
 #include "win32_station.h"
 
 namespace vigilato::win32_shell {
@@ -154,13 +158,39 @@ void SaveConfigDialog(test::Win32Station& station) {
       [&dialog] { dialog.ShowModal(); });
 }
 
+// Opened from the tray while the worker runs, as the operator opens it.
+bool SaveViewsOnStation(const test::StationOnServer& station) {
+  test::AddStationHosts(station.alias, {"CAIXA02", "GERÊNCIA"});
+  test::MarkStationUnsent(station.alias);
+  test::DesktopOnStation desktop(station);
+  if (!desktop.Start() || !desktop.WaitForPublication()) {
+    std::fprintf(stderr, "win32-screenshots: the program on the station published nothing\n");
+    return false;
+  }
+  SaveWindow(desktop.Program().FrmPrincipal()->Window(), "main-window-connected");
+  // The window is normally hidden while the operator opens the dialog from the tray.
+  desktop.Program().FrmPrincipal()->Hide();
+  // The host list dropped open, as the operator sees the hosts.
+  test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmConfig::kWindowClass); },
+                          [](HWND dialog) {
+                            HWND hosts = GetDlgItem(dialog, TFrmConfig::kComboHosts);
+                            SendMessageW(hosts, CB_SHOWDROPDOWN, TRUE, 0);
+                            SaveWindow(dialog, "config-dialog-station");
+                            SendMessageW(hosts, CB_SHOWDROPDOWN, FALSE, 0);
+                            PostMessageW(dialog, WM_CLOSE, 0, 0);
+                          });
+  SendMessageW(desktop.Program().DMThread()->Window(), WM_COMMAND, TDMThread::kMnuConfiguracoes, 0);
+  const WorkerControl& control = desktop.Program().WorkerControl()->Model();
+  return test::ServeUntil([&control] { return !control.WorkPending(); }, std::chrono::seconds(60));
+}
+
 }  // namespace
 }  // namespace vigilato::win32_shell
 
 int main(int argc, char** argv) {
   using namespace vigilato::win32_shell;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: win32-screenshots OUTDIR\n");
+  if (argc != 5 || !test::ReadStationArguments(argc, argv)) {
+    std::fprintf(stderr, "usage: win32-screenshots OUTDIR ALIAS HOST SERVICE_ADDRESS\n");
     return 2;
   }
   output_folder = std::filesystem::absolute(argv[1]);
@@ -173,6 +203,12 @@ int main(int argc, char** argv) {
     SaveConfigDialog(station);
     SaveMainWindowAndTray(station);
   }
+  bool on_station = false;
+  try {
+    on_station = SaveViewsOnStation(test::StationUnderTest());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "win32-screenshots: the station: %s\n", error.what());
+  }
   CoUninitialize();
-  return 0;
+  return on_station ? 0 : 1;
 }

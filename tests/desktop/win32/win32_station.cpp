@@ -79,6 +79,23 @@ std::string MessageBoxText(HWND box) {
   return text;
 }
 
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    items.push_back(Narrow(text));
+  }
+  return items;
+}
+
+void PickInCombo(HWND parent, int id, int index) {
+  HWND combo = GetDlgItem(parent, id);
+  SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
 RECT ChildRect(HWND child) {
   RECT at{};
   GetWindowRect(child, &at);

@@ -38,6 +38,12 @@ HWND VisibleThreadWindow(const wchar_t* window_class);
 // The text of the first static control of a standard message box.
 std::string MessageBoxText(HWND box);
 
+// The texts of a combo box's items, in its order.
+std::vector<std::string> ComboItems(HWND combo);
+// What the user does with the mouse: selects the item at `index` of the combo box `id`, and the box tells
+// its parent.
+void PickInCombo(HWND parent, int id, int index);
+
 // The design-pixel rectangle of `child` within its parent's client area.
 RECT ChildRect(HWND child);
 SIZE ClientSize(HWND window);
