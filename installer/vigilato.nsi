@@ -46,9 +46,14 @@ ShowUninstDetails show
 ; The footer names the program, not the installer's maker.
 BrandingText "${PRODUCT} ${VERSION}"
 
-!define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
-!define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
-; The program's own pictures on the pages (the build puts them beside the programs), not NSIS's.
+; The program's own icon and pictures on the pages (the build puts them beside the programs), not NSIS's.
+!if /FileExists "${PROGRAMS}\installer-icon.ico"
+  !define MUI_ICON "${PROGRAMS}\installer-icon.ico"
+  !define MUI_UNICON "${PROGRAMS}\installer-icon.ico"
+!else
+  !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
+  !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!endif
 !if /FileExists "${PROGRAMS}\installer-header.bmp"
   !define MUI_HEADERIMAGE
   !define MUI_HEADERIMAGE_BITMAP "${PROGRAMS}\installer-header.bmp"

@@ -1,6 +1,5 @@
 #include "data/fb_connection.h"
 
-#include <algorithm>
 #include <array>
 #include <exception>
 #include <string>
@@ -21,11 +20,6 @@ unsigned ReadLittleEndian(const unsigned char* bytes, unsigned length) {
   unsigned value = 0;
   for (unsigned i = length; i > 0; --i) value = (value << 8) | bytes[i - 1];
   return value;
-}
-
-template <typename T>
-void RemoveFrom(std::vector<T*>& items, T* item) {
-  items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 }  // namespace
@@ -123,16 +117,16 @@ void FbConnection::ReadDialect() {
 
 void FbConnection::Close() {
   if (!Connected()) return;
-  for (FbAttachmentUser* user : std::vector<FbAttachmentUser*>(users_)) user->ReleaseServerObjects();
+  users_.ForEach([](FbAttachmentUser& user) { user.ReleaseServerObjects(); });
   std::exception_ptr commit_error;
-  for (FbTransaction* transaction : std::vector<FbTransaction*>(transactions_)) {
+  transactions_.ForEach([&commit_error](FbTransaction& transaction) {
     try {
-      transaction->Commit();
+      transaction.Commit();
     } catch (const std::exception&) {
       if (!commit_error) commit_error = std::current_exception();
-      transaction->Abandon();
+      transaction.Abandon();
     }
-  }
+  });
   {
     FbWatchedCall call(*this);
     attachment_->detach(call.status());
@@ -144,8 +138,8 @@ void FbConnection::Close() {
 
 void FbConnection::Abandon() {
   if (!Connected()) return;
-  for (FbAttachmentUser* user : std::vector<FbAttachmentUser*>(users_)) user->AbandonServerObjects();
-  for (FbTransaction* transaction : std::vector<FbTransaction*>(transactions_)) transaction->Abandon();
+  users_.ForEach([](FbAttachmentUser& user) { user.AbandonServerObjects(); });
+  transactions_.ForEach([](FbTransaction& transaction) { transaction.Abandon(); });
   attachment_.Reset();
   call_ended_by_watchdog_ = false;
 }
@@ -174,10 +168,5 @@ Firebird::IAttachment* FbConnection::Attachment() {
   Open();
   return attachment_.get();
 }
-
-void FbConnection::AddUser(FbAttachmentUser* user) { users_.push_back(user); }
-void FbConnection::RemoveUser(FbAttachmentUser* user) { RemoveFrom(users_, user); }
-void FbConnection::AddTransaction(FbTransaction* transaction) { transactions_.push_back(transaction); }
-void FbConnection::RemoveTransaction(FbTransaction* transaction) { RemoveFrom(transactions_, transaction); }
 
 }  // namespace vigilato

@@ -13,6 +13,7 @@
 
 #include "data/call_watchdog.h"
 #include "data/fb_handle.h"
+#include "data/fb_users.h"
 
 namespace vigilato {
 
@@ -98,10 +99,9 @@ class FbConnection {
   bool CallEndedByWatchdog() const { return call_ended_by_watchdog_; }
   void NoteCallEndedByWatchdog() { call_ended_by_watchdog_ = true; }
 
-  void AddUser(FbAttachmentUser* user);
-  void RemoveUser(FbAttachmentUser* user);
-  void AddTransaction(FbTransaction* transaction);
-  void RemoveTransaction(FbTransaction* transaction);
+  // What stands on the attachment: let go of before it goes.
+  FbUsers<FbAttachmentUser>& Users() { return users_; }
+  FbUsers<FbTransaction>& Transactions() { return transactions_; }
 
  private:
   std::vector<unsigned char> ConnectionParameters(const FbCreateOptions* create) const;
@@ -118,8 +118,8 @@ class FbConnection {
   std::atomic<bool> opens_refused_{false};
   unsigned dialect_ = 3;
   std::atomic<std::uint64_t> call_count_{0};
-  std::vector<FbAttachmentUser*> users_;
-  std::vector<FbTransaction*> transactions_;
+  FbUsers<FbAttachmentUser> users_;
+  FbUsers<FbTransaction> transactions_;
   bool call_ended_by_watchdog_ = false;  // only the thread making the calls touches it
   // Last: its thread is stopped before the attachment goes.
   CallWatchdog watchdog_;

@@ -12,6 +12,7 @@
 #include "data/fb_output_row.h"
 #include "data/fb_status.h"
 #include "data/fb_transaction.h"
+#include "data/fb_users.h"
 #include "data/fb_watched_call.h"
 #include "data/sql_parameters.h"
 #include "platform/cp1252.h"
@@ -38,16 +39,16 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   FbOutputRow row;
   FbHandle<Firebird::IResultSet> cursor;
   bool eof = true;
+  // Joined once the rest of the query is made; left as it goes, after its server objects.
+  FbUsers<FbAttachmentUser>::Membership in_connection;
+  FbUsers<FbTransactionUser>::Membership in_transaction;
 
-  Impl(FbConnection& c, FbTransaction& t) : connection(c), transaction(t) {
-    connection.AddUser(this);
-    transaction.AddUser(this);
-  }
+  Impl(FbConnection& c, FbTransaction& t)
+      : connection(c), transaction(t), in_connection(c.Users(), *this), in_transaction(t.Users(), *this) {}
 
+  // A connection that went first took the statement and the cursor with it.
   ~Impl() {
-    ReleaseServerObjects();
-    transaction.RemoveUser(this);
-    connection.RemoveUser(this);
+    if (in_connection.OwnerAlive()) ReleaseServerObjects();
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -127,7 +128,15 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     eof = result != Firebird::IStatus::RESULT_OK;
   }
 
+  // The connection and the transaction, before the query uses them.
+  void RequireOwners() const {
+    if (!in_connection.OwnerAlive() || !in_transaction.OwnerAlive()) {
+      throw DatabaseError("Query used after its connection or transaction has gone: '" + sql + "'");
+    }
+  }
+
   void Open() {
+    RequireOwners();
     CloseCursor();
     Firebird::ITransaction* handle = transaction.Handle();
     Prepare(handle);
@@ -142,6 +151,7 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
   }
 
   void Execute() {
+    RequireOwners();
     CloseCursor();
     Firebird::ITransaction* handle = transaction.Handle();
     Prepare(handle);

@@ -1,9 +1,9 @@
 #include "data/fb_transaction.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 
+#include "data/database_error.h"
 #include "data/fb_connection.h"
 #include "data/fb_status.h"
 #include "data/fb_watched_call.h"
@@ -29,9 +29,8 @@ std::vector<unsigned char> ParametersWithLockTimeout(std::chrono::seconds timeou
 
 }  // namespace
 
-FbTransaction::FbTransaction(FbConnection& connection) : connection_(connection) {
-  connection_.AddTransaction(this);
-}
+FbTransaction::FbTransaction(FbConnection& connection)
+    : connection_(connection), in_connection_(connection.Transactions(), *this) {}
 
 FbTransaction::~FbTransaction() {
   try {
@@ -39,7 +38,6 @@ FbTransaction::~FbTransaction() {
   } catch (const std::exception&) {
     Abandon();  // nothing can report it here
   }
-  connection_.RemoveTransaction(this);
 }
 
 void FbTransaction::SetLockTimeout(std::optional<std::chrono::seconds> timeout) {
@@ -48,6 +46,7 @@ void FbTransaction::SetLockTimeout(std::optional<std::chrono::seconds> timeout) 
 
 void FbTransaction::Start() {
   if (Active()) return;
+  if (!ConnectionAlive()) throw DatabaseError("Transaction used after its connection has gone");
   Firebird::IAttachment* attachment = connection_.Attachment();
   FbWatchedCall call(connection_);
   // An empty parameter block takes the server's defaults: concurrency (snapshot), wait, read-write.
@@ -58,7 +57,7 @@ void FbTransaction::Start() {
 
 void FbTransaction::Commit() {
   if (!Active()) return;
-  for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
+  users_.ForEach([](FbTransactionUser& user) { user.CloseCursor(); });
   FbWatchedCall call(connection_);
   handle_->commit(call.status());
   call.Check();                    // on failure the handle stays: the transaction is still active
@@ -72,18 +71,12 @@ Firebird::ITransaction* FbTransaction::Handle() {
 
 void FbTransaction::Rollback() {
   if (!Active()) return;
-  for (FbTransactionUser* user : std::vector<FbTransactionUser*>(users_)) user->CloseCursor();
+  users_.ForEach([](FbTransactionUser& user) { user.CloseCursor(); });
   FbWatchedCall call(connection_);
   handle_->rollback(call.status());
   handle_.AfterEndingCall(call.Failed());
 }
 
 void FbTransaction::Abandon() { handle_.Reset(); }
-
-void FbTransaction::AddUser(FbTransactionUser* user) { users_.push_back(user); }
-
-void FbTransaction::RemoveUser(FbTransactionUser* user) {
-  users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
-}
 
 }  // namespace vigilato

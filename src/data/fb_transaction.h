@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/fb_handle.h"
+#include "data/fb_users.h"
 
 namespace vigilato {
 
@@ -31,14 +32,13 @@ class FbTransaction {
   FbTransaction(const FbTransaction&) = delete;
   FbTransaction& operator=(const FbTransaction&) = delete;
 
-  FbConnection& Connection() { return connection_; }
-
   // A statement that waits on another transaction's lock fails with the server's message (for an
   // update: "deadlock", "update conflicts with concurrent update") after `timeout`; none: it waits
   // until the other ends. Used from the next start on.
   void SetLockTimeout(std::optional<std::chrono::seconds> timeout);
 
-  // Starts the transaction when it is not active, opening the connection when it is closed.
+  // Starts the transaction when it is not active, opening the connection when it is closed. Raises
+  // DatabaseError once the connection has gone.
   void Start();
   // Commits when active; does nothing otherwise. A failed commit leaves the transaction active.
   void Commit();
@@ -54,14 +54,17 @@ class FbTransaction {
   // The connection is closing without a working attachment: forget the handle.
   void Abandon();
 
-  void AddUser(FbTransactionUser* user);
-  void RemoveUser(FbTransactionUser* user);
+  // What has a cursor open in the transaction: closed before it ends.
+  FbUsers<FbTransactionUser>& Users() { return users_; }
+  // False once the connection has gone (it committed or let go of the transaction then).
+  bool ConnectionAlive() const { return in_connection_.OwnerAlive(); }
 
  private:
   FbConnection& connection_;
+  FbUsers<FbTransaction>::Membership in_connection_;
   FbHandle<Firebird::ITransaction> handle_;
   std::vector<unsigned char> parameters_;  // empty: the server's defaults
-  std::vector<FbTransactionUser*> users_;
+  FbUsers<FbTransactionUser> users_;
 };
 
 }  // namespace vigilato

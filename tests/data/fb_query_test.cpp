@@ -149,6 +149,43 @@ TEST_F(FbQueryTest, ClosingTheConnectionCommitsAndTheQueryReopensItOnDemand) {
   EXPECT_EQ(db_.QueryText("select val_preco_a from tab_item where cod_barra = '9000001'"), "7.1");
 }
 
+// A query or transaction made on a connection that goes first: the owner took the server objects with
+// it, and the query or transaction says so when used again instead of reaching what has gone.
+TEST(FbQueryLifetimeTest, AQueryOutlivingItsTransactionAndConnectionRaisesInsteadOfReachingThem) {
+  const SeededDatabase db;
+  auto connection = std::make_unique<FbConnection>();
+  connection->SetDatabaseName(db.DatabasePath().string());
+  connection->SetLogin("SYSDBA", "");
+  auto transaction = std::make_unique<FbTransaction>(*connection);
+  FbQuery query(*connection, *transaction);
+  query.SetSql("select cod_barra from tab_item");
+  query.Open();
+  ASSERT_FALSE(query.Eof());
+
+  transaction.reset();  // commits, closing the query's cursor
+  EXPECT_FALSE(query.Active());
+  EXPECT_THROW(query.Open(), DatabaseError);
+  connection.reset();  // detaches, dropping the query's statement
+  EXPECT_THROW(query.ExecSQL(), DatabaseError);
+  query.SetSql("select count(*) from tab_item");  // has nothing left to let go of
+  EXPECT_THROW(query.Open(), DatabaseError);
+}
+
+TEST(FbQueryLifetimeTest, ATransactionOutlivingItsConnectionRaisesInsteadOfReachingIt) {
+  const SeededDatabase db;
+  auto connection = std::make_unique<FbConnection>();
+  connection->SetDatabaseName(db.DatabasePath().string());
+  connection->SetLogin("SYSDBA", "");
+  FbTransaction transaction(*connection);
+  connection->ExecuteImmediate(transaction,
+                               "update tab_item set val_preco_a = 7 where cod_barra = '9000001'");
+
+  connection.reset();  // commits the transaction
+  EXPECT_FALSE(transaction.Active());
+  EXPECT_EQ(db.QueryText("select val_preco_a from tab_item where cod_barra = '9000001'"), "7");
+  EXPECT_THROW(transaction.Start(), DatabaseError);
+}
+
 TEST_F(FbQueryTest, ReportsTheServersMessage) {
   auto query = Query("select nothing from no_such_table");
   try {

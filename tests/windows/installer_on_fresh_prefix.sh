@@ -5,11 +5,11 @@
 # started from the Startup shortcut, while the current folder is another one, writes its log under the
 # installation folder; a silent upgrade while it runs ends it and keeps the edited Vigilato.ini and the
 # logs; a silent uninstall removes all but Vigilato.ini and LOG. The installer is built here from the
-# delivered script, for amd64 (a 64-bit installer carrying the 64-bit programs: only 64-bit Windows
-# programs run under Wine here), with the Firebird client the programs ship: the installed program, its
-# alias naming a station database on a Firebird server on loopback (station_on_firebird_server.sh),
-# publishes to the price-service simulator through that client and reads its database errors' texts from
-# the client's message file.
+# delivered script, with the program's own icon and pictures, for amd64 (a 64-bit installer carrying
+# the 64-bit programs: only 64-bit Windows programs run under Wine here), with the Firebird client the
+# programs ship: the installed program, its alias naming a station database on a Firebird server on
+# loopback (station_on_firebird_server.sh), publishes to the price-service simulator through that client
+# and reads its database errors' texts from the client's message file.
 #   installer_on_fresh_prefix.sh VERSION installer.nsi README.md vigilato.exe cortessa-encode.exe abastix-sim.exe
 #                                fbclient.dll firebird.msg LICENCE...
 # vigilato.exe's folder (the build's bin folder) also holds station-seed.exe, which makes the station.
@@ -49,12 +49,28 @@ missing() { [ ! -e "$1" ]; }
 
 mkdir -p "$work/programs" "$work/elsewhere"
 cp "$@" "$work/programs/"
+# The installer's own icon and its pages' pictures, which the build puts beside the programs.
+cp "$(dirname "$1")"/installer-* "$work/programs/"
+# Whether a Windows program's icon (its first icon group) is the program's own, as its 32-pixel picture.
+shows_own_icon() {
+  rm -rf "$work/icons"
+  mkdir -p "$work/icons"
+  wrestool -x -t 14 -o "$work/icons" "$1" 2>/dev/null || return 1
+  local shown
+  shown=$(find "$work/icons" -name '*.ico' | sort | head -n 1)
+  [ -n "$shown" ] || return 1
+  icotool -x -w 32 -o "$work/icons/shown.png" "$shown" 2>/dev/null &&
+    icotool -x -w 32 -o "$work/icons/own.png" "$work/programs/installer-icon.ico" &&
+    cmp -s "$work/icons/shown.png" "$work/icons/own.png"
+}
 installer=$work/Vigilato-Setup-$version.exe
 makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" -DREADME="$readme" \
   -DOUTFILE="$installer" "$script" >"$work/makensis.txt" 2>&1 || {
   cat "$work/makensis.txt" >&2
   fail "makensis failed"
 }
+
+shows_own_icon "$installer" || fail "the installer shows another icon than the program's"
 
 folder='C:\Posto\Vigilato'
 "$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
@@ -65,6 +81,7 @@ for file in "${shipped[@]}" Desinstalar.exe; do
   [ -f "$install/$file" ] || fail "not installed: $file"
 done
 cmp -s "$1" "$install/vigilato.exe" || fail "the installed vigilato.exe is not the one built"
+shows_own_icon "$install/Desinstalar.exe" || fail "the uninstaller shows another icon than the program's"
 # The version resource of the installed program says the version the installer is named after.
 strings -el "$install/vigilato.exe" | grep -A1 -x ProductVersion | grep -q -x -F "$version" ||
   fail "vigilato.exe's version resource does not say $version"

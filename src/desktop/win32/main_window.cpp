@@ -164,11 +164,14 @@ void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
 }
 
 void TFrmPrincipal::MakeStatusRows(std::size_t count) {
+  // The line is centred in its row (SS_CENTERIMAGE), as the Qt window's labels are: drawn from the row's
+  // top edge, the accent over a capital ("Último") reaches above the line where a font keeps no room for
+  // it (the small sizes of some fonts) and is cut off.
+  const DWORD row_style = SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE;
   for (std::size_t row = status_rows_; row < count; ++row) {
-    MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX, RowCaption(row), font_);
+    MakeControl(window_, L"STATIC", L"", row_style, RowCaption(row), font_);
     // SS_NOTIFY lets the tooltip see the mouse over the value.
-    MakeControl(window_, L"STATIC", L"", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY | SS_ENDELLIPSIS,
-                RowValue(row), font_);
+    MakeControl(window_, L"STATIC", L"", row_style | SS_NOTIFY | SS_ENDELLIPSIS, RowValue(row), font_);
   }
   for (std::size_t row = count; row < status_rows_; ++row) {
     DestroyWindow(ControlWindow(RowCaption(row)));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "config/alias_file.h"
 #include "desktop/win32/config_dialog.h"
@@ -116,24 +117,35 @@ TEST_F(ConfigDialogTest, AKindDifferingInLetterCaseSelectsNothingAndTheBoxStaysE
   EXPECT_EQ(dialog.Form().SubGrupos(), "BEBIDAS");
 }
 
+// Confirming through the OK picture or with Enter (the focus on the alias list) without a host: "Dados
+// inválidos!", and the dialog stays open.
 TEST_F(ConfigDialogTest, ConfirmingWithoutAHostSaysDadosInvalidosAndStaysOpen) {
-  TFrmConfig dialog = MakeDialog();
-  dialog.Load(SettingsValues{.AliasOrv = "x", .HostClone = "", .TipoEnvio = "", .SubGrupos = ""});
-  std::string said;
-  HWND window = dialog.Window();
-  test::WhenWindowAppears(
-      [window] { return window; },
-      [&](HWND) { SendMessageW(dialog.ControlWindow(TFrmConfig::kImgOK), BM_CLICK, 0, 0); });
-  test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32770"); },
-                          [&](HWND box) {
-                            said = test::MessageBoxText(box);
-                            SendMessageW(box, WM_COMMAND, IDOK, 0);
-                            // Still open after the message: only the close box ends it now.
-                            test::WhenWindowAppears([window] { return window; },
-                                                    [](HWND shown) { PostMessageW(shown, WM_CLOSE, 0, 0); });
-                          });
-  EXPECT_FALSE(dialog.ShowModal());
-  EXPECT_EQ(said, "Dados inválidos!");
+  const std::function<void(TFrmConfig&)> confirmations[] = {
+      [](TFrmConfig& dialog) { SendMessageW(dialog.ControlWindow(TFrmConfig::kImgOK), BM_CLICK, 0, 0); },
+      [](TFrmConfig&) { PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1); },
+  };
+  for (const auto& confirm : confirmations) {
+    TFrmConfig dialog = MakeDialog();
+    dialog.Load(SettingsValues{.AliasOrv = "x", .HostClone = "", .TipoEnvio = "", .SubGrupos = ""});
+    std::string said;
+    HWND window = dialog.Window();
+    test::WhenWindowAppears([window] { return window; },
+                            [&](HWND) {
+                              confirm(dialog);
+                              // Enabled again once the message has gone (or never disabled, when none
+                              // came): only the close box ends it now.
+                              test::WhenWindowAppears(
+                                  [window] { return IsWindowEnabled(window) ? window : nullptr; },
+                                  [](HWND shown) { PostMessageW(shown, WM_CLOSE, 0, 0); });
+                            });
+    test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32770"); },
+                            [&](HWND box) {
+                              said = test::MessageBoxText(box);
+                              SendMessageW(box, WM_COMMAND, IDOK, 0);
+                            });
+    EXPECT_FALSE(dialog.ShowModal());
+    EXPECT_EQ(said, "Dados inválidos!");
+  }
 }
 
 TEST_F(ConfigDialogTest, PickingAnAliasThatCannotConnectReportsItAndKeepsTheHostList) {
@@ -207,6 +219,55 @@ TEST_F(ConfigDialogTest, TheKeysStartAtTheAliasListAndTabGoesOnToTheHostList) {
   EXPECT_FALSE(dialog.ShowModal());
   EXPECT_EQ(focus_at_start, dialog.ControlWindow(TFrmConfig::kComboAlias));
   EXPECT_EQ(focus_after_tab, dialog.ControlWindow(TFrmConfig::kComboHosts));
+}
+
+// What the keyboard navigation asks of the dialog itself (WM_NEXTDLGCTL): the next control in tab
+// order, the previous one, or the one it names.
+TEST_F(ConfigDialogTest, ItMovesTheFocusAsTheKeyboardNavigationAsks) {
+  TFrmConfig dialog = MakeDialog();
+  HWND window = dialog.Window();
+  ShowWindow(window, SW_SHOW);
+  SetFocus(dialog.ControlWindow(TFrmConfig::kComboAlias));
+  SendMessageW(window, WM_NEXTDLGCTL, 0, FALSE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kComboHosts));
+  SendMessageW(window, WM_NEXTDLGCTL, 1, FALSE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kComboAlias));
+  SendMessageW(window, WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo)), TRUE);
+  EXPECT_EQ(GetFocus(), dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
+  ShowWindow(window, SW_HIDE);
+}
+
+// A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
+// the dialog goes where the system suggests and keeps its designed size and places at the new
+// resolution.
+TEST_F(ConfigDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
+  TFrmConfig dialog = MakeDialog();
+  HWND window = dialog.Window();
+  const int dpi = WindowDpi(window) * 3 / 2;
+  const RECT suggested = test::SendScalingChange(window, dpi);
+
+  for (const int id : {TFrmConfig::kComboAlias, TFrmConfig::kLbl1, TFrmConfig::kMemoSubGrupo}) {
+    LOGFONTW font{};
+    const auto used = reinterpret_cast<HFONT>(SendMessageW(dialog.ControlWindow(id), WM_GETFONT, 0, 0));
+    ASSERT_NE(GetObjectW(used, sizeof(font), &font), 0) << id;
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72)) << id;
+  }
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  // Its width only: Wine draws the caption at the session's resolution but sizes it for the one asked,
+  // so the height is Windows' to show.
+  EXPECT_EQ(ClientSize(window).cx, 333);
+  const RECT memo = ChildRect(dialog.ControlWindow(TFrmConfig::kMemoSubGrupo));
+  EXPECT_EQ(memo.left, 14);
+  EXPECT_EQ(memo.top, 336);
+  EXPECT_EQ(memo.right - memo.left, 305);
+  EXPECT_EQ(memo.bottom - memo.top, 89);
+  const RECT ok = ChildRect(dialog.ControlWindow(TFrmConfig::kImgOK));
+  EXPECT_EQ(ok.right - ok.left, 105);
+  EXPECT_EQ(ok.bottom - ok.top, 76);
 }
 
 }  // namespace

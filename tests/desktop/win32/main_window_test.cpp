@@ -181,6 +181,28 @@ TEST_F(MainWindowTest, AValueTheScreenCutsHasItsWholeTextOnHover) {
     EXPECT_EQ(row.hover, row.value);
   }
   EXPECT_TRUE(found);
+  // Values that show whole have no hover text.
+  for (const StatusAreaLine& row : window_->StatusRows()) {
+    if (row.caption == "Monitoramento:" || row.caption == "Versão:") {
+      EXPECT_EQ(row.hover, "") << row.caption;
+    }
+  }
+}
+
+// Every caption and value of the status area is drawn whole: the accent over a capital ("Última
+// verificação:", "Último erro:") stays inside its row instead of being cut at the row's top edge.
+TEST_F(MainWindowTest, TheStatusRowsDrawTheirAccentsWhole) {
+  status_.last_error = "Ânimo: Último erro";
+  status_.last_error_time = std::chrono::system_clock::now();
+  MakeWindow();
+  window_->Show();
+  const std::size_t rows = window_->StatusRows().size();
+  ASSERT_GT(rows, 1u);
+  for (int id = TFrmPrincipal::kFirstStatusRow;
+       id < TFrmPrincipal::kFirstStatusRow + 2 * static_cast<int>(rows); ++id) {
+    HWND control = window_->ControlWindow(id);
+    EXPECT_FALSE(test::DrawsOnItsTopRow(control)) << WindowTextUtf8(control);
+  }
 }
 
 // The keyboard as in a dialog: the window opens with the focus on its first button that takes it, and
@@ -199,6 +221,16 @@ TEST_F(MainWindowTest, TheKeysStartAtTheFirstButtonAndTabGoesThroughTheButtonsIn
   EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar)));
   EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta)));
   EXPECT_TRUE(tab_to(window_->ControlWindow(TFrmPrincipal::kBtnConfig)));
+  // What the keyboard navigation asks of the window itself (WM_NEXTDLGCTL): the next control in tab
+  // order, the previous one, or the one it names.
+  HWND window = window_->Window();
+  SendMessageW(window, WM_NEXTDLGCTL, 0, FALSE);
+  EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
+  SendMessageW(window, WM_NEXTDLGCTL, 1, FALSE);
+  EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnConfig));
+  SendMessageW(window, WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta)), TRUE);
+  EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta));
 
   // While the worker runs the settings button is disabled: the keys start at Start/Stop.
   station_->Control().Model().Resume();
@@ -216,11 +248,7 @@ TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
   window_->Show();
   HWND window = window_->Window();
   const int dpi = WindowDpi(window) * 3 / 2;
-  RECT before{};
-  GetWindowRect(window, &before);
-  RECT suggested{before.left + 10, before.top + 20, before.left + 10 + (before.right - before.left) * 3 / 2,
-                 before.top + 20 + (before.bottom - before.top) * 3 / 2};
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const RECT suggested = test::SendScalingChange(window, dpi);
   // Served for more than a second, so the rows' own refresh has run at the new resolution too.
   test::ServeUntil([] { return false; }, std::chrono::milliseconds(1500));
 

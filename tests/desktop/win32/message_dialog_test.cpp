@@ -140,6 +140,40 @@ TEST_F(MessageDialogTest, TheWindowHasAnEmptyTitleNoTitleBarButtonsAndStaysOnTop
   EXPECT_NE(ex_style & WS_EX_TOPMOST, 0);
 }
 
+// A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
+// the dialog goes where the system suggests and keeps its size and places in design pixels, the message
+// drawn whole in its new font.
+TEST_F(MessageDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
+  TFrmCaixaDialogo dialog;
+  dialog.PreparaMessageSimNaoCancelar(kLong);
+  HWND window = dialog.Window();
+  const SIZE client_before = ClientSize(window);
+  const RECT ok_before = ChildRect(dialog.PartWindow(TFrmCaixaDialogo::kImgOK));
+  const int dpi = WindowDpi(window) * 3 / 2;
+  const RECT suggested = test::SendScalingChange(window, dpi);
+
+  HWND label = dialog.PartWindow(TFrmCaixaDialogo::kLblMensagem);
+  LOGFONTW font{};
+  const auto message_font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+  ASSERT_NE(GetObjectW(message_font, sizeof(font), &font), 0);
+  EXPECT_EQ(font.lfHeight, -ScaleToDpi(16, dpi));
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left, suggested.left);
+  EXPECT_EQ(after.top, suggested.top);
+  // Its width only: Wine draws the caption at the session's resolution but sizes it for the one asked,
+  // so the height is Windows' to show.
+  EXPECT_NEAR(ClientSize(window).cx, client_before.cx, 1);
+  const RECT ok_after = ChildRect(dialog.PartWindow(TFrmCaixaDialogo::kImgOK));
+  EXPECT_NEAR(ok_after.left, ok_before.left, 1);
+  EXPECT_NEAR(ok_after.right - ok_after.left, ok_before.right - ok_before.left, 1);
+  RECT label_area{};
+  GetClientRect(label, &label_area);
+  const SIZE text = MeasureText(message_font, Widen(kLong));
+  EXPECT_GE(label_area.right, text.cx);
+  EXPECT_GE(label_area.bottom, text.cy);
+}
+
 TEST_F(MessageDialogTest, KeysEndEveryVariantWithTheirResults) {
   struct KeyCase {
     WPARAM key;

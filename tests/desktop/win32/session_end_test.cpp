@@ -14,12 +14,18 @@
 namespace vigilato::win32_shell {
 namespace {
 
-TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
-  test::Win32Station station;  // the folder, the files and the notifier; its own instances stay unused
-  std::vector<std::string> startup_errors;
+// The program over the station's settings and alias files.
+DesktopProgramOptions StationOptions(const test::Win32Station& station) {
   DesktopProgramOptions options;
   options.settings_file = station.SettingsFile();
   options.alias_file = station.AliasFile();
+  return options;
+}
+
+TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
+  test::Win32Station station;  // the folder, the files and the notifier; its own instances stay unused
+  std::vector<std::string> startup_errors;
+  DesktopProgramOptions options = StationOptions(station);
   options.show_startup_error = [&startup_errors](const std::string& text) { startup_errors.push_back(text); };
   DesktopProgram program(std::move(options));
   ASSERT_TRUE(program.Start());
@@ -52,12 +58,32 @@ TEST(SessionEndTest, StartsWithoutADatabaseAndEndsInOrderWhenTheSessionEnds) {
   EXPECT_EQ(program.DMThread(), nullptr);
 }
 
+// The program's own loop gives the shown window the keyboard of a dialog: Tab goes from the first
+// button that takes the keys (Start/Stop, the worker running) to the next (the log folder's).
+TEST(SessionEndTest, TheProgramsLoopMovesTheFocusWithTab) {
+  test::Win32Station station;
+  DesktopProgram program(StationOptions(station));
+  // The controls' identities, read while the window still exists.
+  int focus_at_start = 0;
+  int focus_after_tab = 0;
+  test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmPrincipal::kWindowClass); },
+                          [&](HWND window) {
+                            focus_at_start = GetDlgCtrlID(GetFocus());
+                            PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+                            test::WhenWindowAppears([window] { return window; },
+                                                    [&](HWND) {
+                                                      focus_after_tab = GetDlgCtrlID(GetFocus());
+                                                      SendMessageW(program.SessionWindow(), WM_CLOSE, 0, 0);
+                                                    });
+                          });
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(focus_at_start, TFrmPrincipal::kBtnIniciarParar);
+  EXPECT_EQ(focus_after_tab, TFrmPrincipal::kBtnAbrirPasta);
+}
+
 TEST(SessionEndTest, ASessionEndThatIsCalledOffEndsNothing) {
   test::Win32Station station;
-  DesktopProgramOptions options;
-  options.settings_file = station.SettingsFile();
-  options.alias_file = station.AliasFile();
-  DesktopProgram program(std::move(options));
+  DesktopProgram program(StationOptions(station));
   ASSERT_TRUE(program.Start());
   SendMessageW(program.SessionWindow(), WM_ENDSESSION, FALSE, 0);
   EXPECT_NE(program.DM(), nullptr);

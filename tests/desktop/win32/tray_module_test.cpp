@@ -207,6 +207,7 @@ TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForward
   HWND owner = nullptr;
   RECT dialog_at{};
   HWND active_after_show = nullptr;
+  HWND active_after_activation = nullptr;
   HWND shown_dialog = nullptr;
   bool dialog_seen = false;
   test::WhenWindowAppears([] { return test::VisibleThreadWindow(TFrmConfig::kWindowClass); },
@@ -217,6 +218,10 @@ TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForward
                             GetWindowRect(dialog, &dialog_at);
                             tray->mnuExibirMonitorClick();
                             active_after_show = GetActiveWindow();
+                            // Activated another way (its taskbar button, Alt+Tab), the blocked window
+                            // hands the activation on to its dialog too.
+                            SetForegroundWindow(window_.Window());
+                            active_after_activation = GetActiveWindow();
                             PostMessageW(dialog, WM_CLOSE, 0, 0);
                           });
   SendMessageW(tray->Window(), WM_COMMAND, TDMThread::kMnuConfiguracoes, 0);
@@ -234,6 +239,7 @@ TEST_F(TrayModuleTest, TheDialogIsOwnedByTheMainWindowCentredOnItAndComesForward
       static_cast<int>((window_at.top + window_at.bottom) / 2 - (dialog_at.bottom - dialog_at.top) / 2));
   EXPECT_LE(std::abs(dialog_at.top - centred_top), 1);
   EXPECT_EQ(active_after_show, shown_dialog) << "the blocked window came forward over its dialog";
+  EXPECT_EQ(active_after_activation, shown_dialog) << "the blocked window kept the activation";
 }
 
 }  // namespace

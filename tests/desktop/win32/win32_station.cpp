@@ -107,6 +107,35 @@ RECT ChildRect(HWND child) {
 
 SIZE ClientSize(HWND window) { return ClientSizeInDesignPixels(window); }
 
+RECT SendScalingChange(HWND window, int dpi) {
+  const int from = WindowDpi(window);
+  RECT before{};
+  GetWindowRect(window, &before);
+  RECT suggested{before.left + 10, before.top + 20,
+                 before.left + 10 + MulDiv(before.right - before.left, dpi, from),
+                 before.top + 20 + MulDiv(before.bottom - before.top, dpi, from)};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  return suggested;
+}
+
+bool DrawsOnItsTopRow(HWND control) {
+  RECT area{};
+  GetClientRect(control, &area);
+  HDC screen = GetDC(nullptr);
+  HDC drawing = CreateCompatibleDC(screen);
+  HBITMAP pixels = CreateCompatibleBitmap(screen, area.right, area.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(drawing, pixels);
+  SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(drawing), PRF_CLIENT | PRF_ERASEBKGND);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  bool drawn = false;
+  for (int x = 0; x < area.right && !drawn; ++x) drawn = GetPixel(drawing, x, 0) != face;
+  SelectObject(drawing, previous);
+  DeleteObject(pixels);
+  DeleteDC(drawing);
+  return drawn;
+}
+
 Win32Station::Win32Station(bool with_settings, std::vector<std::string> more_aliases) {
   previous_notifier_ = InstallUserNotifier(&notifier_);
   more_aliases.insert(more_aliases.begin(), kAlias);

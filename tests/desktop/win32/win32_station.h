@@ -48,6 +48,14 @@ void PickInCombo(HWND parent, int id, int index);
 RECT ChildRect(HWND child);
 SIZE ClientSize(HWND window);
 
+// Whether `control`, drawn as it draws itself, puts anything but the dialog face's colour on its topmost
+// row of pixels: where its text touches that edge, the part of a glyph above it (an accent) is cut off.
+bool DrawsOnItsTopRow(HWND control);
+
+// Tells `window` what the system tells it when its monitor's scale becomes `dpi` (WM_DPICHANGED), with
+// a suggested rectangle a little to the right and below and grown by the scale; returns that rectangle.
+RECT SendScalingChange(HWND window, int dpi);
+
 class Win32Station {
  public:
   // Settings naming kAlias and kHost (empty values when `with_settings` is false); an alias file with
