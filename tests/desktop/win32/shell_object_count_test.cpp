@@ -238,13 +238,6 @@ const ScaledView kScaledViews[] = {
      }},
 };
 
-// The system tells a window its new resolution with the rectangle it suggests for it.
-void ChangeResolution(HWND window, int dpi) {
-  RECT suggested{};
-  GetWindowRect(window, &suggested);
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-}
-
 TEST(ShellObjectCount, AScalingChangeOfEachViewMakesItsFontsAnewAndReleasesTheOldOnes) {
   test::Win32Station station;
   for (const ScaledView& view : kScaledViews) {
@@ -255,7 +248,7 @@ TEST(ShellObjectCount, AScalingChangeOfEachViewMakesItsFontsAnewAndReleasesTheOl
     const Sample before;
     const int dpi = WindowDpi(window);
     for (const int changed : {dpi * 3 / 2, dpi * 2, dpi}) {
-      ChangeResolution(window, changed);
+      test::SendScalingChange(window, changed);
       PaintNow(window);
     }
     test::ServeUntil([] { return false; }, std::chrono::milliseconds(200));
