@@ -134,16 +134,40 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
   return !options.sizes.empty() && !options.engines.empty() && options.repetitions > 0;
 }
 
+std::string CellText(std::optional<double> value, int precision) {
+  std::ostringstream text;
+  if (value) {
+    text << std::fixed << std::setprecision(precision) << *value;
+  } else {
+    text << "-";
+  }
+  return text.str();
+}
+
+// The idle cost beside the Windows desktop program's under Wine (scripts/bench --windows): the server's
+// share while each program watches, each program's own, and the Windows program's over the Linux one's.
+// A figure not measured is "-".
+void PrintIdleTable(const BenchOptions& options, const Results& results) {
+  const auto& cell = CellText;
+  std::cout << "\nWatching a quiet station on the Firebird server, percent of one core\n";
+  std::cout << std::setw(36) << "Linux program watching" << std::setw(28) << "Windows program (Wine)" << '\n';
+  std::cout << std::left << std::setw(8) << "items" << std::right << std::setw(14) << "server"
+            << std::setw(14) << "program" << std::setw(14) << "server" << std::setw(14) << "program"
+            << std::setw(14) << "program W/L" << '\n';
+  for (int size : {options.idle_small_size, options.publish_size}) {
+    const std::string key = SizeLabel(size);
+    const std::optional<double> linux_program = results.Get("idle_program_cpu_" + key);
+    const std::optional<double> windows_program = results.Get("idle_program_cpu_" + key + "_windows");
+    std::cout << std::left << std::setw(8) << size << std::right << std::setw(14)
+              << cell(results.Get("idle_server_cpu_" + key), 1) << std::setw(14) << cell(linux_program, 2)
+              << std::setw(14) << cell(results.Get("idle_server_cpu_" + key + "_windows"), 1) << std::setw(14)
+              << cell(windows_program, 2) << std::setw(14) << cell(Ratio(windows_program, linux_program), 1)
+              << '\n';
+  }
+}
+
 void PrintTable(const BenchOptions& options, const Results& results) {
-  const auto cell = [](std::optional<double> value, int precision) {
-    std::ostringstream text;
-    if (value) {
-      text << std::fixed << std::setprecision(precision) << *value;
-    } else {
-      text << "-";
-    }
-    return text.str();
-  };
+  const auto& cell = CellText;
   std::cout << "\nDetection pass with no change (\"" << options.tipo_envio << "\"), medians in seconds\n";
   std::cout << std::left << std::setw(8) << "items" << std::setw(10) << "engine" << std::right
             << std::setw(10) << "pass" << std::setw(10) << "floor" << std::setw(12) << "pass/floor"
@@ -179,15 +203,7 @@ void PrintTable(const BenchOptions& options, const Results& results) {
             << cell(results.Get("change_to_service_median_cycles"), 2) << '\n';
   std::cout << "  resident memory: worker alone " << cell(results.Get("rss_mb_10k_worker"), 1)
             << " MB, program " << cell(results.Get("rss_mb_10k_program"), 1) << " MB\n";
-  std::cout << "\nWatching a quiet station on the Firebird server, percent of one core\n";
-  std::cout << std::left << std::setw(8) << "items" << std::right << std::setw(10) << "server"
-            << std::setw(10) << "program" << '\n';
-  for (int size : {options.idle_small_size, options.publish_size}) {
-    const std::string key = SizeLabel(size);
-    std::cout << std::left << std::setw(8) << size << std::right << std::setw(10)
-              << cell(results.Get("idle_server_cpu_" + key), 1) << std::setw(10)
-              << cell(results.Get("idle_program_cpu_" + key), 1) << '\n';
-  }
+  PrintIdleTable(options, results);
 }
 
 // Several runs may go on at once (other builds' smoke runs among them): each gets its own folder.

@@ -58,6 +58,14 @@ expect_in_log() {
   done
 }
 
+# The desktop shell's tally of its own objects as vigilato-resources.exe reads it from outside the
+# running program: "GDI USER MADE" (the live GDI and USER objects, all made), "n/a n/a n/a" without a shell.
+shell_tally() {
+  local target=$1 resources=$2 program=$3
+  "$wine_run" "$target" "$resources" "$program" </dev/null 2>/dev/null | tr -d '\r' |
+    awk 'NR == 2 { print $(NF - 2), $(NF - 1), $NF }'
+}
+
 # Waits up to 30 s for the program to end after WHAT, with exit status 0.
 expect_end_after() {
   local what=$1 status=0

@@ -1,7 +1,9 @@
 // vigilato-resources: prints two lines about the running process of the given executable name: the
 // column heads, then its working set and private bytes, handle count, and GDI and USER objects, as
-// Windows reports them to any other program. A figure the system does not keep is printed as "n/a"
-// (Wine keeps no GDI or USER counts per process). Exit status 1 when no such process runs.
+// Windows reports them to any other program, and beside them the desktop program's own tally of the GDI
+// and USER objects its shell made and has not released, and of all it made since it started. A figure
+// the system does not keep is printed as "n/a" (Wine keeps no GDI or USER counts per process), the
+// shell's as "n/a" for a program without one. Exit status 1 when no such process runs.
 //
 //   vigilato-resources NAME.exe
 #include <windows.h>
@@ -9,9 +11,15 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+
+#include "desktop/win32/shell_object_tally.h"
+
+using vigilato::win32_shell::ShellObjectsOf;
+using vigilato::win32_shell::ShellObjectTally;
 
 namespace {
 
@@ -42,6 +50,12 @@ std::string GuiObjects(HANDLE process, DWORD kind) {
   return std::to_string(count);
 }
 
+using ShellFigure = std::int64_t (ShellObjectTally::*)() const;
+
+std::string FigureOf(const std::optional<ShellObjectTally>& tally, ShellFigure figure) {
+  return tally ? std::to_string(((*tally).*figure)()) : "n/a";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +63,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vigilato-resources NAME.exe\n");
     return 2;
   }
-  std::printf("%14s %14s %8s %6s %6s\n", "working set", "private bytes", "handles", "GDI", "USER");
+  std::printf("%14s %14s %8s %6s %6s %10s %11s %11s\n", "working set", "private bytes", "handles", "GDI",
+              "USER", "shell GDI", "shell USER", "shell made");
   const std::optional<DWORD> id = ProcessIdOf(argv[1]);
   const HANDLE process = id ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, *id) : nullptr;
   if (!process) {
@@ -68,8 +83,13 @@ int main(int argc, char** argv) {
   DWORD handles = 0;
   const std::string handle_count =
       GetProcessHandleCount(process, &handles) && handles != 0 ? std::to_string(handles) : "n/a";
-  std::printf("%14s %14s %8s %6s %6s\n", working_set.c_str(), private_bytes.c_str(), handle_count.c_str(),
-              GuiObjects(process, GR_GDIOBJECTS).c_str(), GuiObjects(process, GR_USEROBJECTS).c_str());
+  const std::optional<ShellObjectTally> shell = ShellObjectsOf(*id);
+  std::printf("%14s %14s %8s %6s %6s %10s %11s %11s\n", working_set.c_str(), private_bytes.c_str(),
+              handle_count.c_str(), GuiObjects(process, GR_GDIOBJECTS).c_str(),
+              GuiObjects(process, GR_USEROBJECTS).c_str(),
+              FigureOf(shell, &ShellObjectTally::LiveGdi).c_str(),
+              FigureOf(shell, &ShellObjectTally::LiveUser).c_str(),
+              FigureOf(shell, &ShellObjectTally::MadeInAll).c_str());
   CloseHandle(process);
   return 0;
 }

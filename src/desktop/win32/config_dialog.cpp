@@ -8,6 +8,7 @@
 #include "app/error_box.h"
 #include "app/worker_connection.h"
 #include "desktop/win32/picture_control.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_modal_loop.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
@@ -46,6 +47,7 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
   font_ = MakePointFont(L"Tahoma", 8, false, dpi);
   caption_font_ = MakePointFont(L"Arial", 8, true, dpi);
   panel_brush_ = CreateSolidBrush(kPanel7Colour);
+  if (panel_brush_ != nullptr) NoteMade(ShellObject::kBrush);
   SetClientSize(window_, kClientWidth, kClientHeight);
   MakeControls();
   ShowForm();
@@ -55,9 +57,9 @@ TFrmConfig::TFrmConfig(TDM& dm, const std::filesystem::path& alias_file, Working
 
 TFrmConfig::~TFrmConfig() {
   DestroyWindow(window_);
-  DeleteObject(font_);
-  DeleteObject(caption_font_);
-  DeleteObject(panel_brush_);
+  DeleteShellObject(ShellObject::kFont, font_);
+  DeleteShellObject(ShellObject::kFont, caption_font_);
+  DeleteShellObject(ShellObject::kBrush, panel_brush_);
 }
 
 void TFrmConfig::MakeControls() {
@@ -124,8 +126,8 @@ void TFrmConfig::DpiChanged(int dpi, const RECT& suggested) {
   SetChildrenFont(window_, font_);
   for (const int id : {kLbl1, kLblHost, kLabel1, kLabel2})
     SendMessageW(ControlWindow(id), WM_SETFONT, reinterpret_cast<WPARAM>(caption_font_), TRUE);
-  DeleteObject(previous_font);
-  DeleteObject(previous_caption_font);
+  DeleteShellObject(ShellObject::kFont, previous_font);
+  DeleteShellObject(ShellObject::kFont, previous_caption_font);
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   SetClientSize(window_, kClientWidth, kClientHeight);
@@ -195,14 +197,13 @@ void TFrmConfig::End(bool confirmed) {
 }
 
 void TFrmConfig::PaintPanel() {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(window_, &paint);
+  const PaintDc paint(window_);
+  HDC dc = paint.Get();
   const int dpi = WindowDpi(window_);
   RECT panel{ScaleToDpi(kPanel7.left, dpi), ScaleToDpi(kPanel7.top, dpi), ScaleToDpi(kPanel7.right, dpi),
              ScaleToDpi(kPanel7.bottom, dpi)};
   FillRect(dc, &panel, panel_brush_);
   DrawEdge(dc, &panel, BDR_SUNKENOUTER, BF_RECT);
-  EndPaint(window_, &paint);
 }
 
 LRESULT TFrmConfig::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -8,6 +8,7 @@
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_tooltip.h"
@@ -45,7 +46,8 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSetti
                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
                   CW_USEDEFAULT, 0, 0, nullptr, nullptr, ProgramInstance(), this);
   SendMessageW(window_, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_VIGILATO))));
+               reinterpret_cast<LPARAM>(
+                   CountSharedIcon(LoadIconW(ProgramInstance(), MAKEINTRESOURCEW(IDI_VIGILATO)))));
   font_ = MakePointFont(L"Tahoma", 8, false, WindowDpi(window_));
   // In tab order: the settings button first, then Start/Stop.
   MakeControl(window_, L"BUTTON", Widen(MainWindowText::kConfiguracoes), BS_PUSHBUTTON | WS_TABSTOP,
@@ -66,7 +68,7 @@ TFrmPrincipal::TFrmPrincipal(Win32WorkerControl& worker_control, TDM& dm, TSetti
 TFrmPrincipal::~TFrmPrincipal() {
   DestroyWindow(tooltip_);
   DestroyWindow(window_);
-  DeleteObject(font_);
+  DeleteShellObject(ShellObject::kFont, font_);
 }
 
 void TFrmPrincipal::FormCreate() { PodeFechar = false; }
@@ -83,7 +85,7 @@ void TFrmPrincipal::DpiChanged(int dpi, const RECT& suggested) {
   HFONT previous = font_;
   font_ = MakePointFont(L"Tahoma", 8, false, dpi);
   SetChildrenFont(window_, font_);
-  DeleteObject(previous);
+  DeleteShellObject(ShellObject::kFont, previous);
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceButtons();
@@ -113,7 +115,7 @@ bool TFrmPrincipal::Visible() const { return IsWindowVisible(window_) != FALSE; 
 
 void TFrmPrincipal::FormShow() {
   Refresh();
-  SetTimer(window_, kStatusTimer, kStatusRefreshMilliseconds, nullptr);
+  StartTimer(window_, kStatusTimer, kStatusRefreshMilliseconds);
 }
 
 void TFrmPrincipal::SetLabel(int id, const std::string& text) {
@@ -252,7 +254,7 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       if (wparam != FALSE) {
         RunReportingErrors([this] { FormShow(); });
       } else {
-        KillTimer(window, kStatusTimer);
+        StopTimer(window, kStatusTimer);
       }
       break;
     case WM_TIMER:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "desktop/win32/picture_control.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_modal_loop.h"
 #include "desktop/win32/win32_resources.h"
@@ -30,8 +31,13 @@ TFrmCaixaDialogo::AddressOpener& AddressOpenerInUse() {
   return opener;
 }
 
+// Made once, for the life of the process.
 HBRUSH BackgroundBrush() {
-  static HBRUSH brush = CreateSolidBrush(RGB(235, 233, 237));
+  static HBRUSH brush = [] {
+    HBRUSH made = CreateSolidBrush(RGB(235, 233, 237));
+    if (made != nullptr) NoteMade(ShellObject::kBrush);
+    return made;
+  }();
   return brush;
 }
 
@@ -49,15 +55,15 @@ TFrmCaixaDialogo::TFrmCaixaDialogo() {
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font_), FALSE);
   MakeParts();
   ApplyAnchors();
-  SetTimer(window_, kTimer1, kTimer1Interval, nullptr);
+  StartTimer(window_, kTimer1, kTimer1Interval);
 }
 
 TFrmCaixaDialogo::~TFrmCaixaDialogo() {
   if (current_error_dialog == this) current_error_dialog = nullptr;
   if (tooltip_ != nullptr) DestroyWindow(tooltip_);
   DestroyWindow(window_);
-  DeleteObject(form_font_);
-  DeleteObject(message_font_);
+  DeleteShellObject(ShellObject::kFont, form_font_);
+  DeleteShellObject(ShellObject::kFont, message_font_);
 }
 
 void TFrmCaixaDialogo::MakeParts() {
@@ -98,8 +104,8 @@ void TFrmCaixaDialogo::DpiChanged(int dpi, const RECT& suggested) {
   message_font_ = MakePixelFont(L"Tahoma", 16, dpi);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(form_font_), FALSE);
   SendMessageW(PartWindow(kLblMensagem), WM_SETFONT, reinterpret_cast<WPARAM>(message_font_), TRUE);
-  DeleteObject(previous_form_font);
-  DeleteObject(previous_message_font);
+  DeleteShellObject(ShellObject::kFont, previous_form_font);
+  DeleteShellObject(ShellObject::kFont, previous_message_font);
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceIcons();
@@ -207,9 +213,9 @@ void TFrmCaixaDialogo::Timer1Timer() {
   try {
     ++tick_counter;
     if (current_error_dialog != nullptr) SetForegroundWindow(current_error_dialog->window_);
-    if (ForegroundTimerDone(tick_counter)) KillTimer(window_, kTimer1);
+    if (ForegroundTimerDone(tick_counter)) StopTimer(window_, kTimer1);
   } catch (...) {
-    KillTimer(window_, kTimer1);
+    StopTimer(window_, kTimer1);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_window.h"
 
 namespace vigilato::win32_shell {
@@ -89,10 +90,11 @@ Picture::Picture(int resource, int width, int height) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr) return;
+  NoteMade(ShellObject::kBitmap);
   const UINT stride = static_cast<UINT>(width) * 4;
   if (FAILED(converter->CopyPixels(nullptr, stride, stride * static_cast<UINT>(height),
                                    static_cast<BYTE*>(bits)))) {
-    DeleteObject(bitmap);
+    DeleteShellObject(ShellObject::kBitmap, bitmap);
     return;
   }
   bitmap_ = bitmap;
@@ -116,18 +118,21 @@ Picture& Picture::operator=(Picture&& other) noexcept {
 }
 
 void Picture::Release() {
-  if (bitmap_ != nullptr) DeleteObject(bitmap_);
+  DeleteShellObject(ShellObject::kBitmap, bitmap_);
   bitmap_ = nullptr;
 }
 
 void Picture::Draw(HDC dc, int x, int y) const {
   if (bitmap_ == nullptr) return;
   HDC source = CreateCompatibleDC(dc);
+  if (source == nullptr) return;
+  NoteMade(ShellObject::kDeviceContext);
   HGDIOBJ previous = SelectObject(source, bitmap_);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   AlphaBlend(dc, x, y, width_, height_, source, 0, 0, width_, height_, blend);
   SelectObject(source, previous);
   DeleteDC(source);
+  NoteReleased(ShellObject::kDeviceContext);
 }
 
 SIZE DesignedPictureSize(int resource) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "desktop/win32/picture.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_window.h"
 
 namespace vigilato::win32_shell {
@@ -43,8 +44,8 @@ RECT PlacedRect(HWND control, const PictureState& state) {
 }
 
 void Paint(HWND control, PictureState& state) {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(control, &paint);
+  const PaintDc paint(control);
+  HDC dc = paint.Get();
   RECT area{};
   GetClientRect(control, &area);
   HWND parent = GetParent(control);
@@ -57,7 +58,6 @@ void Paint(HWND control, PictureState& state) {
   if (state.drawn.Width() != width || state.drawn.Height() != height)
     state.drawn = Picture(state.resource, width, height);
   state.drawn.Draw(dc, placed.left, placed.top);
-  EndPaint(control, &paint);
 }
 
 void TellParentOfClick(HWND control) {
@@ -69,10 +69,12 @@ LRESULT CALLBACK PictureWindowProc(HWND control, UINT message, WPARAM wparam, LP
   PictureState* state = StateOf(control);
   switch (message) {
     case WM_NCCREATE:
+      NoteWindowMade();
       SetWindowLongPtrW(control, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
       return DefWindowProcW(control, message, wparam, lparam);
     case WM_NCDESTROY:
+      NoteWindowGone(control);
       delete state;
       SetWindowLongPtrW(control, GWLP_USERDATA, 0);
       return 0;

@@ -9,6 +9,7 @@
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "desktop/win32/main_window.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
@@ -46,6 +47,7 @@ TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, T
                   ProgramInstance(), this);
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
   menu_ = CreatePopupMenu();
+  if (menu_ != nullptr) NoteMade(ShellObject::kMenu);
   AppendMenuW(menu_, MF_STRING, kMnuExibirMonitor, Widen(TrayText::kExibirMonitor).c_str());
   AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu_, MF_STRING, kMnuConfiguracoes, Widen(TrayText::kConfiguracoes).c_str());
@@ -63,7 +65,7 @@ TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, T
 TDMThread::~TDMThread() {
   if (icon_shown_) notify_icon_(NIM_DELETE, icon_);
   DestroyWindow(window_);
-  DestroyMenu(menu_);
+  if (menu_ != nullptr && DestroyMenu(menu_)) NoteReleased(ShellObject::kMenu);
 }
 
 void TDMThread::DataModuleCreate() { CopyText(icon_.szTip, TrayText::kRunningHint); }
@@ -82,8 +84,8 @@ HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
   HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
   const int dpi = WindowDpi(taskbar != nullptr ? taskbar : window_);
   const int size = ScaleToDpi(16, dpi);
-  return static_cast<HICON>(
-      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED));
+  return CountSharedIcon(static_cast<HICON>(
+      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED)));
 }
 
 bool TDMThread::AddIcon() {
@@ -108,14 +110,14 @@ void TDMThread::ModifyIcon(UINT flags) {
 void TDMThread::TryToAddIcon() {
   if (icon_presence_.AddDue(area_available_())) icon_presence_.AddTried(AddIcon());
   const bool watch = !icon_presence_.IconUp();
-  if (watch && !watching_for_area_) SetTimer(window_, kAreaWatchTimer, kAreaWatchIntervalMs, nullptr);
-  if (!watch && watching_for_area_) KillTimer(window_, kAreaWatchTimer);
+  if (watch && !watching_for_area_) StartTimer(window_, kAreaWatchTimer, kAreaWatchIntervalMs);
+  if (!watch && watching_for_area_) StopTimer(window_, kAreaWatchTimer);
   watching_for_area_ = watch;
 }
 
 void TDMThread::SetStatusSource(StatusSource source) {
   status_source_ = std::move(source);
-  SetTimer(window_, kStatusTimer, kStatusRefreshIntervalMs, nullptr);
+  StartTimer(window_, kStatusTimer, kStatusRefreshIntervalMs);
   RefreshStatus();
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/error_box.h"
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_window.h"
 
 namespace vigilato::win32_shell {
@@ -70,6 +71,8 @@ LRESULT CALLBACK CallsWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
     RunPostedCall(lparam);
     return 0;
   }
+  if (message == WM_NCCREATE) NoteWindowMade();
+  if (message == WM_NCDESTROY) NoteWindowGone(window);
   return DefWindowProcW(window, message, wparam, lparam);
 }
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "desktop/win32/shell_object_count.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 
@@ -21,9 +22,9 @@ TTTOOLINFOW ToolOf(HWND tooltip, HWND tool) {
 }  // namespace
 
 HWND MakeTooltip(HWND owner) {
-  HWND tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, ProgramInstance(), nullptr);
+  HWND tooltip = CountSystemClassWindow(CreateWindowExW(
+      WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, ProgramInstance(), nullptr));
   // Long texts break into lines rather than running off the screen.
   SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, ScaleToDpi(500, WindowDpi(owner)));
   return tooltip;

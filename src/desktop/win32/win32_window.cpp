@@ -40,9 +40,8 @@ int WindowDpi(HWND window) {
   if (get_dpi_for_window != nullptr && window != nullptr) {
     if (const UINT dpi = get_dpi_for_window(window); dpi != 0) return static_cast<int>(dpi);
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  const ScreenDc screen;
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   return dpi > 0 ? dpi : kDesignDpi;
 }
 
@@ -50,28 +49,36 @@ int ScaleToDpi(int design_pixels, int dpi) { return MulDiv(design_pixels, dpi, k
 
 int UnscaleFromDpi(int pixels, int dpi) { return MulDiv(pixels, kDesignDpi, dpi); }
 
+namespace {
+
+HFONT CountedFont(HFONT font) {
+  if (font != nullptr) NoteMade(ShellObject::kFont);
+  return font;
+}
+
+}  // namespace
+
 HFONT MakePointFont(const wchar_t* face, int points, bool bold, int dpi) {
-  return CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, face);
+  return CountedFont(CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
 }
 
 HFONT MakePixelFont(const wchar_t* face, int pixels, int dpi) {
-  return CreateFontW(-ScaleToDpi(pixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     face);
+  return CountedFont(CreateFontW(-ScaleToDpi(pixels, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, face));
 }
 
 SIZE MeasureText(HFONT font, const std::wstring& text) {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ previous = SelectObject(screen, font);
+  const ScreenDc screen;
+  HGDIOBJ previous = SelectObject(screen.Get(), font);
   RECT area{0, 0, 0, 0};
   // An empty text still takes the height of one line.
   const std::wstring measured = text.empty() ? L" " : text;
-  DrawTextW(screen, measured.c_str(), static_cast<int>(measured.size()), &area,
+  DrawTextW(screen.Get(), measured.c_str(), static_cast<int>(measured.size()), &area,
             DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(screen, previous);
-  ReleaseDC(nullptr, screen);
+  SelectObject(screen.Get(), previous);
   if (text.empty()) area.right = area.left;
   return SIZE{area.right - area.left, area.bottom - area.top};
 }
@@ -252,9 +259,9 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgrou
 
 HWND MakeControl(HWND parent, const wchar_t* control_class, const std::wstring& text, DWORD style, int id,
                  HFONT font) {
-  HWND control =
+  HWND control = CountSystemClassWindow(
       CreateWindowExW(0, control_class, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(), nullptr);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(), nullptr));
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/desktop_content.h"
+#include "desktop/win32/shell_object_count.h"
 
 namespace vigilato::win32_shell {
 
@@ -72,10 +73,12 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgrou
 
 // The window procedure of a class whose windows belong to a C++ object of type T: the object is given
 // as the creation parameter, and every message goes to its HandleMessage. T::Attach learns the handle.
+// The window is counted among the shell's objects from WM_NCCREATE to WM_NCDESTROY.
 template <typename T>
 LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   T* self = nullptr;
   if (message == WM_NCCREATE) {
+    NoteWindowMade();
     self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     self->Attach(window);
@@ -84,6 +87,7 @@ LRESULT CALLBACK ObjectWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
   }
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   if (message == WM_NCDESTROY) {
+    NoteWindowGone(window);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     NoteWindowDpi(window, 0);
   }
