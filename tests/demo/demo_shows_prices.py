@@ -104,6 +104,9 @@ def stop_in_order(demo, output):
 
 
 def main():
+    # A run started in the background (nohup, `&` in a script) inherits SIGINT ignored, and so would
+    # scripts/demo, which then could not trap it: Ctrl+C must reach the demo as it would at a terminal.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     headless = "--headless" in sys.argv[1:]
     mode = "headless" if headless else "desktop"
     demo_dir = os.path.join(ROOT, "build", "demo-check-" + mode)
