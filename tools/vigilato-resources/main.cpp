@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   std::string private_bytes = "n/a";
   if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
     working_set = Megabytes(memory.WorkingSetSize);
-    private_bytes = Megabytes(memory.PrivateUsage);
+    // A running program has private memory: 0 is a figure the system does not keep (Wine's).
+    if (memory.PrivateUsage != 0) private_bytes = Megabytes(memory.PrivateUsage);
   }
   // A running process holds some handles always (its threads, its console): a count of 0 is one the
   // system does not keep (Wine's).
