@@ -62,7 +62,8 @@ std::string WinePath(const std::filesystem::path& path) {
   std::filesystem::path below;
   char* name = nullptr;
   while ((name = convert(existing.c_str())) == nullptr && existing.has_relative_path()) {
-    below = existing.filename() / below;
+    // Appending an empty path would leave a separator at the end.
+    below = below.empty() ? existing.filename() : existing.filename() / below;
     existing = existing.parent_path();
   }
   if (name == nullptr) throw std::runtime_error("Wine has no Linux path for " + path.string());

@@ -29,7 +29,10 @@ work=$(mktemp -d)
 state=$work/firebird
 program_pid=
 sim_pid=
+# Every step runs whatever the one before it found: after a failure the program or the simulator may
+# already be gone, and the server, the prefix's wineserver and the folder must still go.
 cleanup() {
+  set +e
   [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
   [ -n "$sim_pid" ] && kill -KILL "$sim_pid" 2>/dev/null
   "$root/scripts/firebird-loopback" stop "$state" >/dev/null 2>&1
@@ -114,7 +117,16 @@ prepare_program() {
     "$station_alias" "$station_host" >"$work/program/Vigilato.ini"
 }
 
+# What an earlier program published on this station is forgotten, so the first publication checked
+# next can only come from the program under test.
+nothing_published_yet() {
+  curl -fsS -X POST "$sim/sim/reset" >/dev/null || fail "the simulator did not forget what it received"
+  printf "update tab_monitoramento_preco set ind_notificado = 'N';\ncommit;\n" | isql >/dev/null
+  ! products_arrived || fail "the simulator still holds products after its reset"
+}
+
 publishes_through_restarts() {
+  nothing_published_yet
   start_program
   wait_for 180 products_arrived || fail "the first publication did not reach the simulator"
 
