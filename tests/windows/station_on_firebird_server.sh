@@ -120,7 +120,7 @@ prepare_program() {
 # What an earlier program published on this station is forgotten, so the first publication checked
 # next can only come from the program under test.
 nothing_published_yet() {
-  curl -fsS -X POST "$sim/sim/reset" >/dev/null || fail "the simulator did not forget what it received"
+  curl -fsS --data "" "$sim/sim/reset" >/dev/null || fail "the simulator did not forget what it received"
   printf "update tab_monitoramento_preco set ind_notificado = 'N';\ncommit;\n" | isql >/dev/null
   ! products_arrived || fail "the simulator still holds products after its reset"
 }
