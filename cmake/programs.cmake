@@ -4,7 +4,8 @@
 # folders: some of them must not find what lies beside the programs (a Firebird client, for one).
 set(VIGILATO_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
 
-# On Windows a program built alone brings the Firebird client it loads at run time into the same folder.
+# On Windows a program, even one built alone (the scripts name the programs they run), brings the Firebird
+# client it loads at run time into the same folder.
 function(vigilato_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VIGILATO_PROGRAM_DIR})
   if(WIN32)

@@ -7,7 +7,9 @@
 wine_run=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/wine-run
 work=$(mktemp -d)
 pid=
+# The folder goes even when the program is already gone (a failed kill must not end the clean-up).
 cleanup() {
+  set +e
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
   rm -rf "$work"
 }
