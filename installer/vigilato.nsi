@@ -241,10 +241,10 @@ Function .onInit
     ${IfThen} $EarlierFolder != "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
   ${EndIf}
   ${If} $EarlierFolder != ""
-    StrCpy $DirectoryText "Um ${PRODUCT} anterior foi encontrado nesta estação, $EarlierHow, em $EarlierFolder. \
-      Instalado nessa pasta, o ${PRODUCT} usa o Vigilato.ini dela, e o Vigilato.ini e a pasta LOG ficam \
-      como estão. O programa anterior é encerrado, e as entradas que o iniciariam com o Windows são \
-      removidas. Para instalar em outra pasta, escolha-a abaixo."
+    StrCpy $DirectoryText "Um vigilato.exe anterior foi encontrado em $EarlierFolder ($EarlierHow). Instalado \
+      nessa pasta, o ${PRODUCT} usa o Vigilato.ini dela, que fica como está, assim como a pasta LOG. O \
+      programa anterior será encerrado, e as entradas que o iniciariam com o Windows, removidas. Para \
+      instalar em outra pasta, escolha-a abaixo."
   ${Else}
     StrCpy $DirectoryText "$(^DirText)"
   ${EndIf}
@@ -384,12 +384,15 @@ Section "Vigilato" SecProgram
   ; beside an earlier program in another folder go along, as a copy, when the folder chosen has none.
   ${If} ${FileExists} "$INSTDIR\Vigilato.ini"
     StrCpy $R2 "Configurações encontradas e mantidas: $INSTDIR\Vigilato.ini."
+    StrCpy $R4 "Vigilato.ini encontrado e mantido."
   ${ElseIf} $EarlierFolder != ""
   ${AndIf} ${FileExists} "$EarlierFolder\Vigilato.ini"
     CopyFiles /SILENT "$EarlierFolder\Vigilato.ini" "$INSTDIR\Vigilato.ini"
     StrCpy $R2 "Configurações copiadas de $EarlierFolder\Vigilato.ini para $INSTDIR."
+    StrCpy $R4 "Vigilato.ini copiado de $EarlierFolder."
   ${Else}
     StrCpy $R2 "Nenhuma configuração encontrada: o ${PRODUCT} pede as configurações ao iniciar."
+    StrCpy $R4 "Nenhum Vigilato.ini: o ${PRODUCT} pede as configurações ao iniciar."
   ${EndIf}
   !insertmacro Report "$R2"
   ${If} ${FileExists} "$INSTDIR\LOG\*.*"
@@ -452,15 +455,15 @@ Section "Vigilato" SecProgram
     SetErrorLevel ${EXIT_EARLIER_PROGRAM_KEPT}
   ${EndIf}
 
-  StrCpy $Outcome "O ${PRODUCT} ${VERSION} foi instalado em $INSTDIR.$\r$\n$\r$\n$R2"
+  ; The finish page has room for a few short lines; the log says it all.
+  StrCpy $Outcome "O ${PRODUCT} ${VERSION} foi instalado em $INSTDIR.$\r$\n$\r$\n$R4"
   ${If} $R1 != 0
-    StrCpy $Outcome "$Outcome$\r$\n$\r$\nProgramas em execução encerrados: $R1."
+    StrCpy $Outcome "$Outcome$\r$\nProgramas anteriores encerrados: $R1."
   ${EndIf}
   ${If} $R3 != 0
-    StrCpy $Outcome "$Outcome$\r$\n$\r$\nEntradas da inicialização do Windows removidas (iniciavam outro \
-      vigilato.exe): $R3."
+    StrCpy $Outcome "$Outcome$\r$\nEntradas de inicialização removidas: $R3."
   ${EndIf}
-  StrCpy $Outcome "$Outcome$\r$\n$\r$\nDetalhes: $INSTDIR\Instalador.log"
+  StrCpy $Outcome "$Outcome$\r$\nDetalhes em Instalador.log, nessa pasta."
   !insertmacro Report "Instalação concluída."
   FileClose $Log
   CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$INSTDIR\Instalador.log"

@@ -15,11 +15,13 @@
 #     and outro.exe's entries are untouched;
 #   - at log-on one vigilato.exe runs, the installed one, and publishes to the price-service simulator
 #     without its configuration dialog opening.
+# One station is installed through the installer's pages (installer-pages.exe clicks through them): the
+# directory page proposes the earlier program's folder and says why, the finish page says what was done.
 # A folder that cannot be written (read-only, as Program Files is to a station's user) stops the
 # installer before it changes anything, with exit code 3.
 #   installer_over_earlier_program.sh VERSION installer.nsi README.md BASE_PREFIX earlier/vigilato.exe
-#                                     make-shortcut.exe vigilato.exe installer-helper.exe cortessa-encode.exe
-#                                     abastix-sim.exe fbclient.dll firebird.msg LICENCE...
+#                                     make-shortcut.exe installer-pages.exe vigilato.exe installer-helper.exe
+#                                     cortessa-encode.exe abastix-sim.exe fbclient.dll firebird.msg LICENCE...
 set -euo pipefail
 version=$1
 script=$(realpath "$2")
@@ -27,7 +29,8 @@ readme=$(realpath "$3")
 base=$(realpath "$4")
 earlier=$(realpath "$5")
 make_shortcut=$(realpath "$6")
-shift 6
+installer_pages=$(realpath "$7")
+shift 7
 target=x64
 bin=$(dirname "$(realpath "$1")")
 source "$(dirname "$0")/station_on_firebird_server.sh"
@@ -178,6 +181,7 @@ earlier_files_unchanged() {
 }
 
 # run_case NAME EARLIER_FOLDER SETUP STARTED_AT_LOG_ON EXPECTED_FOLDER [INSTALLER_ARGUMENT...]
+# The installer runs silently with INSTALLER_ARGUMENT..., or through its pages when that is "pages".
 run_case() {
   local case_start=$SECONDS
   prepare_case "$1" "$2" "$3" "$4"
@@ -186,9 +190,23 @@ run_case() {
   windows_folder=$(linux_path "$expected")
 
   local status=0 started_at=$SECONDS
-  "$wine_run" x64 "$installer" /S "$@" </dev/null >/dev/null 2>&1 || status=$?
+  if [ "${1:-}" = pages ]; then
+    "$wine_run" x64 "$installer_pages" "$installer" </dev/null >"$work/pages.txt" 2>&1 || status=$?
+    cat "$work/pages.txt"
+    grep -q -x -F "folder: $expected" "$work/pages.txt" || fail "the directory page does not propose $expected"
+    grep -q -F "directory page: Um vigilato.exe anterior foi encontrado em $expected (iniciado com o Windows)." \
+      "$work/pages.txt" || fail "the directory page does not say where the earlier program was found"
+    local finish
+    finish=$(sed -n 's/^finish page: //p' "$work/pages.txt")
+    for said in "O Vigilato $version foi instalado em $expected." "Vigilato.ini encontrado e mantido." \
+      "Programas anteriores encerrados: 1." "Entradas de inicialização removidas: 1."; do
+      grep -q -F "$said" <<<"$finish" || fail "the finish page does not say: $said"
+    done
+  else
+    "$wine_run" x64 "$installer" /S "$@" </dev/null >/dev/null 2>&1 || status=$?
+  fi
   echo "$case_name: install $((SECONDS - started_at)) s"
-  [ "$status" -eq 0 ] || fail "the silent install ended with $status"
+  [ "$status" -eq 0 ] || fail "the install ended with $status"
   wait_for 30 copies_running 0 || fail "the earlier program still runs after the install: $(running_copies)"
   if [ "$setup_name" = starts_by_hand ]; then
     [ -f "$(linux_path 'C:\closed.txt')" ] || fail "the running earlier program was not asked to close"
@@ -280,5 +298,6 @@ run_case machine_run_value_32_bit 'C:\Programas da Loja\Monitor' starts_by_machi
   'C:\Programas da Loja\Monitor'
 run_case all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_value 2 'C:\Vigilato' '/D=C:\Vigilato'
 run_case none '' starts_nothing 0 'C:\Vigilato'
+run_case through_pages 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor' pages
 run_read_only_case
 echo "installed over each earlier program in its folder, keeping its settings and logs, one copy at log-on"
