@@ -254,9 +254,10 @@ FunctionEnd
 Function FolderWritable
   Exch $0
   Push $1
+  Push $2
   StrCpy $1 ""
   ${IfNot} ${FileExists} "$0\*.*"
-    StrCpy $1 "made"
+    StrCpy $1 "$0"
     ClearErrors
     CreateDirectory "$0"
   ${EndIf}
@@ -272,7 +273,8 @@ Function FolderWritable
     StrCpy $0 ""
   ${EndIf}
   ; A folder the check made goes again (when nothing else is in it), as if never asked.
-  ${IfThen} $1 == "made" ${|} RMDir "$INSTDIR" ${|}
+  ${IfThen} $1 != "" ${|} RMDir "$1" ${|}
+  Pop $2
   Pop $1
   Exch $0
 FunctionEnd
