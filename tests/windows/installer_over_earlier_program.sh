@@ -49,6 +49,7 @@ end_test() {
 trap end_test EXIT
 
 case_name=
+windows_folder=
 fail() {
   echo "FAILED ($case_name): $*" >&2
   echo "--- installer's log" >&2
@@ -79,7 +80,7 @@ linux_path() {
   echo "$VIGILATO_WINEPREFIX/drive_c/${path//\\//}"
 }
 wine_in_case() { "$wine_run" x64 "$@" </dev/null >>"$work/wine.txt" 2>&1; }
-user_startup='C:\users\root\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\StartUp'
+user_startup="C:\\users\\$(id -un)\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"
 common_startup='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp'
 run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 # The vigilato.exe processes of the current prefix, one "PID PATH" line each.
@@ -289,6 +290,7 @@ run_read_only_case() {
   echo "$case_name: passed in $((SECONDS - case_start)) s"
 }
 
+table_start=$SECONDS
 user_startup_linux=${user_startup#C:\\}
 user_startup_linux=${user_startup_linux//\\//}
 run_case run_value 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor'
@@ -300,4 +302,5 @@ run_case all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_v
 run_case none '' starts_nothing 0 'C:\Vigilato'
 run_case through_pages 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor' pages
 run_read_only_case
+echo "the table took $((SECONDS - table_start)) s"
 echo "installed over each earlier program in its folder, keeping its settings and logs, one copy at log-on"
