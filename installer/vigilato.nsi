@@ -73,6 +73,7 @@ BrandingText "${PRODUCT} ${VERSION}"
   !define MUI_WELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
   !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
 !endif
+
 Var DirectoryText  ; the directory page's text: where an earlier program was found, if one was
 Var EarlierFolder  ; the folder of the earlier program found on the station, "" when none was
 Var EarlierHow     ; how it was found, in a few words
@@ -80,7 +81,7 @@ Var Outcome        ; what the installation did, for the finish page
 Var Log            ; this run's log, kept in the plug-ins folder until the installation folder takes it
 Var Failed         ; what stopped the installation, "" while nothing has
 Var Counted        ; how many lines of a helper's report had the letter asked for
-Var ReportFunction
+Var ReportFunction ; the function ForEachReportLine calls for each line
 Var Line
 Var Kind
 Var Text
