@@ -370,31 +370,59 @@ int Find(Report& report) {
   return 0;
 }
 
-int Check(const std::wstring& keep, Report& report) {
-  int blocked = 0;
-  for (const auto& entry : ProgramEntries(keep)) {
-    LONG result = ERROR_SUCCESS;
-    if (entry.hive != nullptr) {
-      HKEY key = nullptr;
-      result = RegOpenKeyExW(entry.hive, kRunKey, 0, KEY_SET_VALUE | entry.view, &key);
-      if (key != nullptr) RegCloseKey(key);
-    } else {
-      HANDLE file =
-          CreateFileW(entry.name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
-        result = static_cast<LONG>(GetLastError());
-      } else {
-        CloseHandle(file);
-      }
+// Whether this user may remove `entry`: ERROR_SUCCESS, or why not.
+LONG MayRemove(const StartEntry& entry) {
+  if (entry.hive != nullptr) {
+    HKEY key = nullptr;
+    const LONG result = RegOpenKeyExW(entry.hive, kRunKey, 0, KEY_SET_VALUE | entry.view, &key);
+    if (key != nullptr) RegCloseKey(key);
+    return result;
+  }
+  HANDLE file =
+      CreateFileW(entry.name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return static_cast<LONG>(GetLastError());
+  CloseHandle(file);
+  return ERROR_SUCCESS;
+}
+
+// Removes `entry`: ERROR_SUCCESS, or why it was not.
+LONG RemoveEntry(const StartEntry& entry) {
+  if (entry.hive != nullptr) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExW(entry.hive, kRunKey, 0, KEY_SET_VALUE | entry.view, &key);
+    if (result == ERROR_SUCCESS) {
+      result = RegDeleteValueW(key, entry.name.c_str());
+      RegCloseKey(key);
     }
+    return result;
+  }
+  const DWORD attributes = GetFileAttributesW(entry.name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(entry.name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  return DeleteFileW(entry.name.c_str()) ? ERROR_SUCCESS : static_cast<LONG>(GetLastError());
+}
+
+// Asks `act` of each start-up entry that starts a vigilato.exe (but `keep`): an "R" line for each it
+// succeeded with, a "B" line for each other; how many failed.
+template <typename Act>
+int ForEachProgramEntry(const std::wstring& keep, Report& report, Act act) {
+  int failed = 0;
+  for (const auto& entry : ProgramEntries(keep)) {
+    const LONG result = act(entry);
     if (result == ERROR_SUCCESS) {
       report.Line(L'R', entry.Describe());
     } else {
       report.Line(L'B', entry.Describe() + L" (" + SystemMessage(static_cast<DWORD>(result)) + L")");
-      ++blocked;
+      ++failed;
     }
   }
+  return failed;
+}
+
+int Check(const std::wstring& keep, Report& report) {
+  int blocked = ForEachProgramEntry(keep, report, MayRemove);
   for (const auto& copy : RunningCopies()) {
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, copy.pid);
     if (process != nullptr) {
@@ -473,31 +501,7 @@ int Stop(Report& report) {
 }
 
 int Remove(const std::wstring& keep, Report& report) {
-  int failed = 0;
-  for (const auto& entry : ProgramEntries(keep)) {
-    LONG result = ERROR_SUCCESS;
-    if (entry.hive != nullptr) {
-      HKEY key = nullptr;
-      result = RegOpenKeyExW(entry.hive, kRunKey, 0, KEY_SET_VALUE | entry.view, &key);
-      if (result == ERROR_SUCCESS) {
-        result = RegDeleteValueW(key, entry.name.c_str());
-        RegCloseKey(key);
-      }
-    } else {
-      const DWORD attributes = GetFileAttributesW(entry.name.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetFileAttributesW(entry.name.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-      }
-      if (!DeleteFileW(entry.name.c_str())) result = static_cast<LONG>(GetLastError());
-    }
-    if (result == ERROR_SUCCESS) {
-      report.Line(L'R', entry.Describe());
-    } else {
-      report.Line(L'B', entry.Describe() + L" (" + SystemMessage(static_cast<DWORD>(result)) + L")");
-      ++failed;
-    }
-  }
-  return failed == 0 ? 0 : 1;
+  return ForEachProgramEntry(keep, report, RemoveEntry) == 0 ? 0 : 1;
 }
 
 }  // namespace
