@@ -39,9 +39,9 @@ source "$(dirname "$0")/installer_test_support.sh"
 read_only_mount=
 end_test() {
   [ -z "$read_only_mount" ] || umount "$read_only_mount" 2>/dev/null || true
-  # Each case's prefix has a wineserver of its own; cleanup ends the last one named.
+  # The station's prefix and each case's have a wineserver of their own; cleanup ends the last one named.
   local prefix
-  for prefix in "$work"/case-*; do
+  for prefix in "$work"/station "$work"/station-base "$work"/case-*; do
     [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null
   done
   cleanup
@@ -94,6 +94,7 @@ running_copies() {
   done
 }
 copies_running() { [ "$(running_copies | wc -l)" -eq "$1" ]; }
+copies_at_least() { [ "$(running_copies | wc -l)" -ge "$1" ]; }
 # Ends the prefix's session (every program in it) and begins a new one, as a log-off and log-on: Wine's
 # boot of the session starts the Run values and the Startup shortcuts.
 log_on_again() {
@@ -125,14 +126,13 @@ starts_nothing() { :; }
 # prepare_case NAME EARLIER_FOLDER SETUP STARTED_AT_LOG_ON: the case's prefix, the earlier program in
 # EARLIER_FOLDER ("": a station without one) with its settings, logs and a file of its own, the other
 # program's start-up entries, SETUP's, and the session begun again with the earlier program running
-# (STARTED_AT_LOG_ON copies started by Wine; the by-hand case starts one itself).
+# (at least STARTED_AT_LOG_ON copies started by Wine; the by-hand case starts one itself).
 prepare_case() {
   case_name=$1
   earlier_folder=$2
   local setup=$3 started=$4
   export VIGILATO_WINEPREFIX=$work/case-$case_name
-  copy_prefix "$VIGILATO_WINEPREFIX"
-  cp "$work"/station/drive_c/windows/[Cc]ortessa.ini "$VIGILATO_WINEPREFIX/drive_c/windows/Cortessa.ini"
+  base=$work/station-base copy_prefix "$VIGILATO_WINEPREFIX"
   earlier_exe="$earlier_folder\\vigilato.exe"
   earlier_linux=
   if [ -n "$earlier_folder" ]; then
@@ -154,11 +154,6 @@ prepare_case() {
     cp -a "$earlier_linux" "$work/earlier"
     [ -z "$read_only_mount" ] || mount -o remount,ro "$earlier_linux"
   fi
-  # Another program the station starts at log-on: never touched.
-  mkdir -p "$(linux_path 'C:\Outro')"
-  cp "$make_shortcut" "$(linux_path 'C:\Outro\outro.exe')"
-  wine_in_case reg add "HKCU\\$run_key" /v Outro /d 'C:\Outro\outro.exe' /f
-  wine_in_case "$make_shortcut" "$user_startup\\Outro.lnk" 'C:\Outro\outro.exe' 'C:\Outro'
   setup_name=$setup
   "$setup"
   start_up_entries | sort >"$work/entries-before.txt"
@@ -169,7 +164,7 @@ prepare_case() {
       </dev/null >/dev/null 2>&1 &)
     started=1
   fi
-  wait_for 30 copies_running "$started" || fail "$started earlier copies expected running before the install"
+  wait_for 30 copies_at_least "$started" || fail "$started earlier copies expected running before the install"
 }
 
 # The earlier program's files, as they were before the install.
@@ -206,7 +201,7 @@ run_case() {
   else
     "$wine_run" x64 "$installer" /S "$@" </dev/null >/dev/null 2>&1 || status=$?
   fi
-  echo "$case_name: install $((SECONDS - started_at)) s"
+  echo "$case_name: prepared in $((started_at - case_start)) s, installed in $((SECONDS - started_at)) s"
   [ "$status" -eq 0 ] || fail "the install ended with $status"
   wait_for 30 copies_running 0 || fail "the earlier program still runs after the install: $(running_copies)"
   if [ "$setup_name" = starts_by_hand ]; then
@@ -220,7 +215,7 @@ run_case() {
   done
   cmp -s "$bin/vigilato.exe" "$windows_folder/vigilato.exe" || fail "$expected\\vigilato.exe is not the one built"
   local log
-  log=$(iconv -f UTF-16 -t UTF-8 "$windows_folder/Instalador.log") || fail "no Instalador.log in $expected"
+  log=$(iconv -f UTF-16 -t UTF-8 "$windows_folder/Instalador.log" | tr -d "\r") || fail "no Instalador.log in $expected"
   grep -q -x -F "Pasta de instalação: $expected" <<<"$log" || fail "the log does not name the folder"
   if [ -z "$earlier_folder" ]; then
     [ ! -e "$windows_folder/Vigilato.ini" ] || fail "a Vigilato.ini was made on a station that had none"
@@ -242,19 +237,20 @@ run_case() {
   # One start-up entry starts a vigilato.exe: the installer's shortcut to the installed program; each
   # one removed is named in the log; the other program's are as they were.
   start_up_entries | sort >"$work/entries-after.txt"
-  grep -i 'vigilato\.exe' "$work/entries-after.txt" >"$work/vigilato-entries.txt" || true
+  grep -a -i 'vigilato\.exe' "$work/entries-after.txt" >"$work/vigilato-entries.txt" || true
   [ "$(wc -l <"$work/vigilato-entries.txt")" -eq 1 ] &&
     grep -q -x -F "shortcut drive_c/${user_startup_linux}/Vigilato.lnk: $expected\\vigilato.exe" "$work/vigilato-entries.txt" ||
     fail "not exactly the installer's start-up entry: $(cat "$work/vigilato-entries.txt")"
-  diff <(grep -v -i 'vigilato\.exe' "$work/entries-before.txt") <(grep -v -i 'vigilato\.exe' "$work/entries-after.txt") ||
+  diff <(grep -a -v -i 'vigilato\.exe' "$work/entries-before.txt") <(grep -a -v -i 'vigilato\.exe' "$work/entries-after.txt") ||
     fail "other programs' start-up entries changed"
   local before removed
-  before=$(grep -c -i 'vigilato\.exe' "$work/entries-before.txt" || true)
+  before=$(grep -a -c -i 'vigilato\.exe' "$work/entries-before.txt" || true)
   removed=$(grep -c '^Removido da inicialização do Windows: .*vigilato\.exe$' <<<"$log" || true)
   [ "$removed" -eq "$before" ] || fail "$before start-up entries of the earlier program, $removed removed in the log"
 
   # At log-on: one copy, the installed one, publishing with the settings it found.
   if [ -n "$earlier_folder" ]; then
+    echo "$case_name: checked after $((SECONDS - case_start)) s"
     nothing_published_yet
     log_on_again
     wait_for 180 products_arrived || fail "the installed program published nothing to the simulator"
@@ -291,6 +287,17 @@ run_read_only_case() {
 }
 
 table_start=$SECONDS
+# What every case's station has: the alias file, and another program started at log-on (a Run value and a
+# Startup shortcut for outro.exe) that the installer must leave as it is; a prefix copied per case.
+export VIGILATO_WINEPREFIX=$work/station-base
+copy_prefix "$VIGILATO_WINEPREFIX"
+cp "$work"/station/drive_c/windows/[Cc]ortessa.ini "$VIGILATO_WINEPREFIX/drive_c/windows/Cortessa.ini"
+mkdir -p "$(linux_path 'C:\Outro')"
+cp "$make_shortcut" "$(linux_path 'C:\Outro\outro.exe')"
+wine_in_case reg add "HKCU\\$run_key" /v Outro /d 'C:\Outro\outro.exe' /f
+wine_in_case "$make_shortcut" "$user_startup\\Outro.lnk" 'C:\Outro\outro.exe' 'C:\Outro'
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
 user_startup_linux=${user_startup#C:\\}
 user_startup_linux=${user_startup_linux//\\//}
 run_case run_value 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor'

@@ -24,16 +24,17 @@ reg_query() { WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg query "$@
 
 # Every start-up entry of the prefix: a line "run HIVE VIEW NAME: COMMAND" for each Run value (the user's
 # key once, the machine's in both registry views), "shortcut PATH: TARGET" for each Startup shortcut (the
-# user's and all users'), the target as the shortcut stores it.
+# user's and all users').
 start_up_entries() {
   local run='Software\Microsoft\Windows\CurrentVersion\Run' hive view shortcut
   for hive in HKCU HKLM; do
     for view in 64 32; do
       [ "$hive/$view" != HKCU/32 ] || continue
-      reg_query "$hive\\$run" "/reg:$view" | sed -n "s|^    \(.*\)    REG_[A-Z_]*SZ    \(.*\)\$|run $hive $view \1: \2|p"
+      reg_query "$hive\\$run" "/reg:$view" | LC_ALL=C sed -n "s|^    \(.*\)    REG_[A-Z_]*SZ    \(.*\)\$|run $hive $view \1: \2|p"
     done
   done
   while IFS= read -r -d '' shortcut; do
-    echo "shortcut ${shortcut#"$VIGILATO_WINEPREFIX/"}: $(strings -el "$shortcut" | grep -i -m1 '\.exe$')"
+    # The target's path, as the shortcut's link information holds it (in the ANSI code page).
+    echo "shortcut ${shortcut#"$VIGILATO_WINEPREFIX/"}: $(strings -a "$shortcut" | grep -i -m1 '^[A-Z]:\\.*\.exe$')"
   done < <(find "$VIGILATO_WINEPREFIX/drive_c" -ipath '*/Start Menu/Programs/StartUp/*.lnk' -print0)
 }
