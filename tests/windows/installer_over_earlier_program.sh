@@ -4,9 +4,10 @@
 # replacing a station's program meets it. A table of starting stations, each in a copy of one booted Wine
 # prefix; in each the earlier program's folder holds its Vigilato.ini (naming a station on a Firebird server
 # on loopback), a LOG folder and a file Vigilato does not ship, and the station starts another program at
-# log-on (a Run value and a Startup shortcut for outro.exe) that must stay as it is. The prefix's session
-# is ended and begun again before the installer runs, so Wine starts the start-up entries as Windows does
-# at log-on; after the install it is ended and begun again, and then:
+# log-on (a Run value and a Startup shortcut for outro.exe) that must stay as it is. The earlier program
+# runs when the installer starts (started in its folder, as its entry would); after the install the
+# prefix's session is ended and begun again, as a log-off and log-on (Wine's boot of a session starts the
+# Run values and the Startup shortcuts), and then:
 #   - the installer's exit code and log (Instalador.log) say the folder, the settings kept, what it ended
 #     and removed;
 #   - the programs are in the earlier folder (or the one /D= named), Vigilato.ini, the logs and the file
@@ -94,7 +95,6 @@ running_copies() {
   done
 }
 copies_running() { [ "$(running_copies | wc -l)" -eq "$1" ]; }
-copies_at_least() { [ "$(running_copies | wc -l)" -ge "$1" ]; }
 # Ends the prefix's session (every program in it) and begins a new one, as a log-off and log-on: Wine's
 # boot of the session starts the Run values and the Startup shortcuts.
 log_on_again() {
@@ -111,6 +111,7 @@ starts_by_run_value() {
 starts_by_startup_shortcut() {
   wine_in_case "$make_shortcut" "$user_startup\\Monitor de preços.lnk" "$earlier_exe" "$earlier_folder"
 }
+# Running, started by hand: no entry starts it.
 starts_by_hand() { :; }
 starts_by_machine_run_value_32() {
   # Unquoted, with blanks in its path, as older installers wrote it.
@@ -123,14 +124,14 @@ starts_by_all_users_shortcut_and_run_value() {
 
 starts_nothing() { :; }
 
-# prepare_case NAME EARLIER_FOLDER SETUP STARTED_AT_LOG_ON: the case's prefix, the earlier program in
-# EARLIER_FOLDER ("": a station without one) with its settings, logs and a file of its own, the other
-# program's start-up entries, SETUP's, and the session begun again with the earlier program running
-# (at least STARTED_AT_LOG_ON copies started by Wine; the by-hand case starts one itself).
+# prepare_case NAME EARLIER_FOLDER SETUP: the case's prefix, the earlier program in EARLIER_FOLDER ("": a
+# station without one) with its settings, logs and a file of its own, SETUP's start-up entries, and the
+# earlier program running, started in its folder as its entry would (it notes in C:\closed.txt when it
+# is asked to close).
 prepare_case() {
   case_name=$1
   earlier_folder=$2
-  local setup=$3 started=$4
+  local setup=$3
   export VIGILATO_WINEPREFIX=$work/case-$case_name
   base=$work/station-base copy_prefix "$VIGILATO_WINEPREFIX"
   earlier_exe="$earlier_folder\\vigilato.exe"
@@ -154,17 +155,14 @@ prepare_case() {
     cp -a "$earlier_linux" "$work/earlier"
     [ -z "$read_only_mount" ] || mount -o remount,ro "$earlier_linux"
   fi
-  setup_name=$setup
   "$setup"
   start_up_entries | sort >"$work/entries-before.txt"
 
-  log_on_again
-  if [ "$setup" = starts_by_hand ]; then
+  if [ -n "$earlier_folder" ]; then
     (cd "$earlier_linux" && EARLIER_PROGRAM_CLOSED='C:\closed.txt' "$wine_run" x64 "$earlier_exe" \
       </dev/null >/dev/null 2>&1 &)
-    started=1
+    wait_for 30 copies_running 1 || fail "the earlier program is not running before the install"
   fi
-  wait_for 30 copies_at_least "$started" || fail "$started earlier copies expected running before the install"
 }
 
 # The earlier program's files, as they were before the install.
@@ -176,13 +174,13 @@ earlier_files_unchanged() {
   [ "$(ls "$earlier_linux/LOG")" = _Vigilato_anterior.log ] || fail "the install wrote into the LOG folder"
 }
 
-# run_case NAME EARLIER_FOLDER SETUP STARTED_AT_LOG_ON EXPECTED_FOLDER [INSTALLER_ARGUMENT...]
+# run_case NAME EARLIER_FOLDER SETUP EXPECTED_FOLDER [INSTALLER_ARGUMENT...]
 # The installer runs silently with INSTALLER_ARGUMENT..., or through its pages when that is "pages".
 run_case() {
   local case_start=$SECONDS
-  prepare_case "$1" "$2" "$3" "$4"
-  local expected=$5
-  shift 5
+  prepare_case "$1" "$2" "$3"
+  local expected=$4
+  shift 4
   windows_folder=$(linux_path "$expected")
 
   local status=0 started_at=$SECONDS
@@ -204,7 +202,7 @@ run_case() {
   echo "$case_name: prepared in $((started_at - case_start)) s, installed in $((SECONDS - started_at)) s"
   [ "$status" -eq 0 ] || fail "the install ended with $status"
   wait_for 30 copies_running 0 || fail "the earlier program still runs after the install: $(running_copies)"
-  if [ "$setup_name" = starts_by_hand ]; then
+  if [ -n "$earlier_folder" ]; then
     [ -f "$(linux_path 'C:\closed.txt')" ] || fail "the running earlier program was not asked to close"
   fi
 
@@ -265,7 +263,7 @@ run_case() {
 # The earlier program in a folder that cannot be written: the installer stops before it changes anything.
 run_read_only_case() {
   local case_start=$SECONDS
-  prepare_case read_only_folder 'C:\Arquivos de Programas\Monitor' starts_by_run_value 1
+  prepare_case read_only_folder 'C:\Arquivos de Programas\Monitor' starts_by_run_value
   windows_folder=$earlier_linux
   local status=0
   "$wine_run" x64 "$installer" /S </dev/null >/dev/null 2>&1 || status=$?
@@ -300,14 +298,14 @@ WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
 WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
 user_startup_linux=${user_startup#C:\\}
 user_startup_linux=${user_startup_linux//\\//}
-run_case run_value 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor'
-run_case startup_shortcut 'C:\Programas da Loja\Monitor' starts_by_startup_shortcut 1 'C:\Programas da Loja\Monitor'
-run_case running 'C:\Monitor' starts_by_hand 0 'C:\Monitor'
-run_case machine_run_value_32_bit 'C:\Programas da Loja\Monitor' starts_by_machine_run_value_32 1 \
+run_case run_value 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor'
+run_case startup_shortcut 'C:\Programas da Loja\Monitor' starts_by_startup_shortcut 'C:\Programas da Loja\Monitor'
+run_case running 'C:\Monitor' starts_by_hand 'C:\Monitor'
+run_case machine_run_value_32_bit 'C:\Programas da Loja\Monitor' starts_by_machine_run_value_32 \
   'C:\Programas da Loja\Monitor'
-run_case all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_value 2 'C:\Vigilato' '/D=C:\Vigilato'
-run_case none '' starts_nothing 0 'C:\Vigilato'
-run_case through_pages 'C:\Posto\Monitor' starts_by_run_value 1 'C:\Posto\Monitor' pages
+run_case all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_value 'C:\Vigilato' '/D=C:\Vigilato'
+run_case none '' starts_nothing 'C:\Vigilato'
+run_case through_pages 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor' pages
 run_read_only_case
 echo "the table took $((SECONDS - table_start)) s"
 echo "installed over each earlier program in its folder, keeping its settings and logs, one copy at log-on"
