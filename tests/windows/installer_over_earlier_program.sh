@@ -188,7 +188,7 @@ run_case() {
     "$wine_run" x64 "$installer_pages" "Z:${installer//\//\\}" </dev/null >"$work/pages.txt" 2>&1 || status=$?
     cat "$work/pages.txt"
     grep -q -x -F "folder: $expected" "$work/pages.txt" || fail "the directory page does not propose $expected"
-    grep -q -F "directory page: Um vigilato.exe anterior foi encontrado em $expected (iniciado com o Windows)." \
+    grep -q -F "directory page: Um vigilato.exe anterior foi encontrado em $expected (em execução)." \
       "$work/pages.txt" || fail "the directory page does not say where the earlier program was found"
     local finish
     finish=$(sed -n 's/^finish page: //p' "$work/pages.txt")
