@@ -185,7 +185,9 @@ run_case() {
 
   local status=0 started_at=$SECONDS
   if [ "${1:-}" = pages ]; then
-    "$wine_run" x64 "$installer_pages" "Z:${installer//\//\\}" </dev/null >"$work/pages.txt" 2>&1 || status=$?
+    "$wine_run" x64 "$installer_pages" "Z:${installer//\//\\}" </dev/null >"$work/pages-output.txt" 2>&1 || status=$?
+    # A Windows program's line ends, in text mode.
+    tr -d '\r' <"$work/pages-output.txt" >"$work/pages.txt"
     cat "$work/pages.txt"
     grep -q -x -F "folder: $expected" "$work/pages.txt" || fail "the directory page does not propose $expected"
     grep -q -F "directory page: Um vigilato.exe anterior foi encontrado em $expected (em execução)." \
