@@ -38,13 +38,16 @@ source "$(dirname "$0")/station_on_firebird_server.sh"
 source "$(dirname "$0")/installer_test_support.sh"
 
 read_only_mount=
+mounts_gone() { [ -z "$read_only_mount" ] || ! mountpoint -q "$read_only_mount"; }
 end_test() {
+  set +e
   [ -z "$read_only_mount" ] || umount "$read_only_mount" 2>/dev/null || true
   # The station's prefix and each case's have a wineserver of their own; cleanup ends the last one named.
   local prefix
   for prefix in "$work"/station "$work"/station-base "$work"/case-*; do
     [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null
   done
+  wait_for 10 mounts_gone
   cleanup
 }
 trap end_test EXIT
