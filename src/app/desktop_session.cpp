@@ -11,6 +11,7 @@
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
@@ -60,7 +61,8 @@ void DesktopSession::RunStartupSteps() {
 
   // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
   // log-on the database server is often not up yet: that failure is logged and start-up goes on.
-  const bool connect_succeeded = ConnectWorker(*worker_, *dm_);
+  const bool connect_succeeded =
+      ConnectWorkerServingEvents(*worker_, *dm_, [this] { shell_.ServeEventsBriefly(); });
   // A missing alias is told in a message box.
   if (ending_) return;
   status_.RecordConnection(dm_->Connected());
@@ -85,31 +87,43 @@ void DesktopSession::Shutdown() {
   dm_.reset();
 }
 
-void DesktopSession::EndInOrder() {
-  if (ending_ || shut_down_) return;
+bool DesktopSession::EndInOrder() {
+  if (ending_ || shut_down_) return true;
   ending_ = true;
   // No call into the database waits any more, and none opens it again, from here on.
   if (dm_) dm_->EndCallsNow();
   // Then a worker waiting for its message goes on to its gate.
   shell_.EndDialogs();
-  StopWorker(true);
-  if (dm_) CloseQuietly(*dm_);
+  if (!StopWorker(true, std::chrono::steady_clock::now() + end_wait_limit_)) {
+    GravaLog(kWorkerLeftAtSessionEndLogLine);
+    return false;
+  }
+  // A connection being opened on the main thread's behalf is let go by its own thread.
+  if (dm_ && !WorkerConnectionUnderWay()) CloseQuietly(*dm_);
+  return true;
 }
 
-void DesktopSession::StopWorker(bool cut_step_short) {
-  if (!worker_) return;
+bool DesktopSession::StopWorker(bool cut_step_short,
+                                std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!worker_) return true;
   // A worker in the middle of a reconnection may be waiting for the main thread to show it a message;
   // it can only reach its gate once that is served, so the main thread keeps serving events while
-  // another thread waits for the worker to end.
-  std::thread stopper([worker = worker_.get(), cut_step_short] {
-    if (cut_step_short) {
-      worker->StopNow();
-    } else {
-      worker->Stop();
-    }
-  });
-  while (!worker_->Finished()) shell_.ServeEventsBriefly();
-  stopper.join();
+  // another thread waits for the worker to end. The first request to stop is the one that counts.
+  if (!stopper_.joinable() && !worker_->Finished()) {
+    stopper_ = std::thread([worker = worker_.get(), cut_step_short] {
+      if (cut_step_short) {
+        worker->StopNow();
+      } else {
+        worker->Stop();
+      }
+    });
+  }
+  while (!worker_->Finished()) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+    shell_.ServeEventsBriefly();
+  }
+  if (stopper_.joinable()) stopper_.join();
+  return true;
 }
 
 }  // namespace vigilato
