@@ -6,7 +6,6 @@
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <objbase.h>
-#include <wincodec.h>
 
 #include <cstdio>
 #include <exception>
@@ -22,58 +21,21 @@
 #include "desktop/win32/win32_worker_control.h"
 #include "desktop_on_station.h"
 #include "win32_station.h"
+#include "windows/screen_picture.h"
 
 namespace vigilato::win32_shell {
 namespace {
 
 std::filesystem::path output_folder;
 
-// Writes the screen's pixels under `area` to `name`.png through the imaging component's PNG encoder.
+// Writes the screen's pixels under `area` to `name`.png.
 void SaveScreenArea(RECT area, const std::string& name) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-  SelectObject(memory, previous);
-
-  IWICImagingFactory* factory = nullptr;
-  IWICStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
   const std::wstring file = (output_folder / ("win32-" + name + ".png")).wstring();
-  CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                   reinterpret_cast<void**>(&factory));
-  factory->CreateStream(&stream);
-  stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE);
-  factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-  encoder->Initialize(stream, WICBitmapEncoderNoCache);
-  encoder->CreateNewFrame(&frame, nullptr);
-  frame->Initialize(nullptr);
-  frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height));
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
-  frame->SetPixelFormat(&format);
-  frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4,
-                     static_cast<UINT>(width * height * 4), static_cast<BYTE*>(bits));
-  frame->Commit();
-  encoder->Commit();
-  frame->Release();
-  encoder->Release();
-  stream->Release();
-  factory->Release();
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  std::printf("%ls\n", file.c_str());
+  if (test::SaveScreenAreaPng(area, file)) {
+    std::printf("%ls\n", file.c_str());
+  } else {
+    std::fprintf(stderr, "could not write %ls\n", file.c_str());
+  }
 }
 
 void SaveWindow(HWND window, const std::string& name) {
