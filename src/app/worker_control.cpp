@@ -24,6 +24,7 @@ WorkerControl::State WorkerControl::CurrentState() const {
 }
 
 void WorkerControl::Resume() {
+  if (run_refused_) return;
   pause_wanted_ = false;
   worker_.Resume();
   NotifyStateChanged();

@@ -33,6 +33,9 @@ class WorkerControl {
 
   void Resume();
   void Pause();
+  // From now on Resume does nothing: another process runs the station's worker, so this one stays at
+  // its gate whatever the user presses.
+  void RefuseToRun() { run_refused_ = true; }
 
   // Runs `work` on the main thread as soon as the worker waits at its gate (at once when it already
   // does), then resumes the worker if it was running before. Returns false, and drops `work`, while an
@@ -54,6 +57,7 @@ class WorkerControl {
   MainThreadPoster post_to_main_thread_;
   Listener state_listener_;
   bool pause_wanted_ = true;  // the worker is created paused
+  bool run_refused_ = false;
   std::function<void()> pending_work_;
   bool resume_after_work_ = false;
   bool running_work_ = false;
