@@ -15,10 +15,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,10 +53,8 @@ class Service {
   void FollowPauseAndContinue();
 
   ServiceStatus status_;
-  std::mutex lock_;
-  std::condition_variable end_asked_;
-  bool end_ = false;
-  bool system_ends_ = false;
+  std::atomic<bool> end_{false};
+  std::atomic<bool> system_ends_{false};  // set before end_
   std::atomic<UnattendedHost*> host_{nullptr};
 };
 
@@ -100,20 +96,12 @@ void Service::Run() {
   }
   host_ = &host;
   status_.Settled(SERVICE_RUNNING);
-  for (;;) {
-    {
-      std::unique_lock guard_lock(lock_);
-      if (end_asked_.wait_for(guard_lock, 0ms, [this] { return end_; })) break;
-    }
-    if (host.WorkerEnded()) break;
+  // The requests wake Serve; the end is seen within its wait.
+  while (!end_ && !host.WorkerEnded()) {
     host.Serve(200ms);
     FollowPauseAndContinue();
   }
-  bool cut_step_short = false;
-  {
-    const std::lock_guard guard_lock(lock_);
-    cut_step_short = system_ends_;
-  }
+  const bool cut_step_short = system_ends_;
   host_ = nullptr;
   WithCheckpoints(SERVICE_STOP_PENDING,
                   [&] { host.End(cut_step_short, cut_step_short ? kSystemEndLogLine : kStoppedLogLine); });
@@ -142,13 +130,10 @@ DWORD Service::OnControl(DWORD control) {
   switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
-    case SERVICE_CONTROL_PRESHUTDOWN: {
-      const std::lock_guard guard(lock_);
-      end_ = true;
+    case SERVICE_CONTROL_PRESHUTDOWN:
       system_ends_ = control != SERVICE_CONTROL_STOP;
-      end_asked_.notify_all();
+      end_ = true;
       return NO_ERROR;
-    }
     case SERVICE_CONTROL_PAUSE:
       if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
       status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
