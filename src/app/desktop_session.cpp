@@ -11,6 +11,7 @@
 #include "config/alias_file.h"
 #include "config/settings.h"
 #include "data/database_module.h"
+#include "log/daily_log.h"
 #include "monitor/thread_monitora_preco.h"
 
 namespace vigilato {
@@ -54,9 +55,9 @@ void DesktopSession::RunStartupSteps() {
   if (!SettingsNameAliasAndHost(settings.Values())) settings.EditParams();
   if (ending_) return;
 
-  // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
-  // log-on the database server is often not up yet: that failure is logged and start-up goes on.
-  const bool connect_succeeded = host_.ConnectWorker();
+  // The worker is still paused, so connecting here overlaps none of its work. At log-on the database
+  // server is often not up yet: that failure is logged and start-up goes on.
+  const bool connect_succeeded = host_.ConnectWorker([this] { shell_.ServeEventsBriefly(); });
   // A missing alias is told in a message box.
   if (ending_) return;
   shell_.PutTrayUp();
@@ -80,19 +81,26 @@ void DesktopSession::Shutdown() {
   host_.ReleaseDatabase();
 }
 
-void DesktopSession::EndInOrder() {
-  if (ending_ || shut_down_) return;
+bool DesktopSession::EndInOrder() {
+  if (ending_ || shut_down_) return true;
   ending_ = true;
   // No call into the database waits any more, and none opens it again, from here on.
   host_.EndDatabaseCallsNow();
   // Then a worker waiting for its message goes on to its gate.
   shell_.EndDialogs();
-  StopWorker(true);
-  host_.CloseDatabase();
+  if (!StopWorker(true, std::chrono::steady_clock::now() + end_wait_limit_)) {
+    GravaLog(kWorkerLeftAtSessionEndLogLine);
+    return false;
+  }
+  // A connection being opened on the main thread's behalf is let go by its own thread.
+  if (!WorkerConnectionUnderWay()) host_.CloseDatabase();
+  return true;
 }
 
-void DesktopSession::StopWorker(bool cut_step_short) {
-  host_.StopWorker(cut_step_short, [this] { shell_.ServeEventsBriefly(); });
+bool DesktopSession::StopWorker(bool cut_step_short,
+                                std::optional<std::chrono::steady_clock::time_point> deadline) {
+  return host_.StopWorker(
+      cut_step_short, [this] { shell_.ServeEventsBriefly(); }, deadline);
 }
 
 }  // namespace vigilato

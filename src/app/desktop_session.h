@@ -20,16 +20,30 @@
 // then does what the end needs at once and frees nothing: the dialogs are told to end, the worker is
 // stopped with its step cut short, the database is closed. As the loops unwind, start-up and the
 // settings command leave the model alone, and Shutdown, once the shell's loop has ended, releases.
+//
+// The end of the session waits for the worker only so long (kEndWaitLimit): a connection being opened
+// cannot be cut short, and a server PC that is switched off holds it for tens of seconds, longer than
+// Windows lets a program take at log-off. Past the limit EndInOrder logs that and returns with the
+// worker still on its way out; Shutdown waits for it. Start-up opens the database on a thread of its
+// own while the main thread serves the shell's events, for the same reason.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/worker_host.h"
 #include "app/worker_status.h"
 
 namespace vigilato {
+
+// Logged when the end of the session went ahead without the worker, which was still busy (opening a
+// connection to a database server that does not answer).
+inline constexpr const char* kWorkerLeftAtSessionEndLogLine =
+    "Fim da sess\u00e3o: o monitor n\u00e3o terminou a tempo (conex\u00e3o ao banco de dados em andamento)";
 
 // What a second copy says before it ends: one copy runs per settings folder (platform/single_instance.h).
 inline constexpr const char* kAlreadyRunningMessage = "O Monitorador de troca de preços já está em execução.";
@@ -66,6 +80,9 @@ class DesktopShell {
 
 class DesktopSession {
  public:
+  // How long the end of the session waits for the worker to end.
+  static constexpr std::chrono::milliseconds kEndWaitLimit{3000};
+
   DesktopSession(DesktopShell& shell, std::filesystem::path settings_file, std::filesystem::path alias_file);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
@@ -76,8 +93,11 @@ class DesktopSession {
   // Takes the views down, stops the worker at its gate and waits for it, then releases DM. Runs once.
   void Shutdown();
   // The session ends now, maybe inside a dialog's loop: ends the dialogs, stops the worker with its step
-  // cut short and closes the database, releasing nothing (see above). Runs once.
-  void EndInOrder();
+  // cut short and closes the database, releasing nothing (see above). Runs once. Waits for the worker at
+  // most the end's limit; false when it had not ended by then (logged, the database left to it).
+  bool EndInOrder();
+  // For tests: another limit than kEndWaitLimit.
+  void SetEndWaitLimit(std::chrono::milliseconds limit) { end_wait_limit_ = limit; }
   // True once EndInOrder has run.
   bool Ending() const { return ending_; }
 
@@ -91,10 +111,14 @@ class DesktopSession {
 
  private:
   void RunStartupSteps();
-  void StopWorker(bool cut_step_short);
+  // Stops the worker (once) and serves the shell's events until it has ended, or until `deadline` where
+  // one is given; whether it has ended.
+  bool StopWorker(bool cut_step_short,
+                  std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
   DesktopShell& shell_;
   WorkerHost host_;
+  std::chrono::milliseconds end_wait_limit_ = kEndWaitLimit;
   bool shut_down_ = false;
   bool ending_ = false;
 };

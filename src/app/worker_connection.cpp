@@ -1,7 +1,9 @@
 #include "app/worker_connection.h"
 
+#include <atomic>
 #include <exception>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/reporting_errors.h"
@@ -21,7 +23,25 @@ void CloseQuietly(TDM& dm) {
   }
 }
 
+namespace {
+
+std::atomic<int> connections_under_way{0};
+
+// Counts a connection being opened for as long as it lives.
+class ConnectionUnderWay {
+ public:
+  ConnectionUnderWay() { ++connections_under_way; }
+  ~ConnectionUnderWay() { --connections_under_way; }
+  ConnectionUnderWay(const ConnectionUnderWay&) = delete;
+  ConnectionUnderWay& operator=(const ConnectionUnderWay&) = delete;
+};
+
+}  // namespace
+
+bool WorkerConnectionUnderWay() { return connections_under_way > 0; }
+
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
+  const ConnectionUnderWay under_way;
   // The session is ending (a dialog that ran on the way was ended with it): the database stays closed.
   if (worker.Finished()) return false;
   std::string failure;
@@ -39,16 +59,32 @@ bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
   return false;
 }
 
-bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm) {
+bool ConnectWorkerServingEvents(TThreadMonitoraPreco& worker, TDM& dm,
+                                const std::function<void()>& serve_events) {
+  if (!serve_events) return ConnectWorker(worker, dm);
+  std::atomic<bool> done{false};
+  bool succeeded = false;
+  std::thread connector([&] {
+    succeeded = ConnectWorker(worker, dm);
+    done = true;
+  });
+  // Once the worker has ended the session is over: the loops are unwinding and nothing is to be served.
+  while (!done && !worker.Finished()) serve_events();
+  connector.join();
+  return succeeded;
+}
+
+bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm,
+                              const std::function<void()>& serve_events) {
   bool confirmed = false;
   try {
     confirmed = settings.EditParams();
     if (confirmed) settings.LoadParams();
   } catch (...) {
-    ConnectWorker(worker, dm);
+    ConnectWorkerServingEvents(worker, dm, serve_events);
     throw;
   }
-  ConnectWorker(worker, dm);
+  ConnectWorkerServingEvents(worker, dm, serve_events);
   return confirmed;
 }
 
@@ -61,7 +97,8 @@ bool OpenSettingsWhilePaused(WorkerControl& control, TSettings& settings, TDM& d
                              std::function<void(const std::string&)> report, std::function<void()> after) {
   return control.RunWhilePaused(
       [&control, &settings, &dm, report = std::move(report), after = std::move(after)] {
-        RunReportingErrorsTo([&] { EditSettingsAndReconnect(settings, control.Worker(), dm); }, report);
+        RunReportingErrorsTo(
+            [&] { EditSettingsAndReconnect(settings, control.Worker(), dm, control.EventServer()); }, report);
         if (after) RunReportingErrorsTo(after, report);
       });
 }

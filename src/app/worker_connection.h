@@ -28,17 +28,32 @@ void CloseQuietly(TDM& dm);
 // connection. Never raises.
 bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm);
 
+// ConnectWorker on a thread of its own while `serve_events` serves the main thread's events, so that a
+// database server that does not answer (a server PC switched off: tens of seconds of TCP retries, up to
+// the client's connection time-out) does not leave the end of the session unanswered. Once the worker
+// has ended (the session ends) nothing more is served and the call waits for the connection to be let
+// go. Without `serve_events`, ConnectWorker as it is.
+bool ConnectWorkerServingEvents(TThreadMonitoraPreco& worker, TDM& dm,
+                                const std::function<void()>& serve_events);
+
+// True while ConnectWorker is opening the database on some thread: whoever ends the session leaves the
+// database to that thread then.
+bool WorkerConnectionUnderWay();
+
 // The configuration dialog as the desktop runs it, with the worker paused: the settings' EditParams and,
 // when the user confirmed, the settings read back from their file. Then, confirmed, cancelled or failed,
 // the worker is connected to the saved settings' alias and loads that host's identity (token, company
 // code, default customer and payment form, price type): the dialog may have reconnected the database to
 // an alias that was not kept and set a working host without its identity. True when the user confirmed;
 // an error of the dialog passes on once the worker is connected.
-bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm);
+// The reconnection serves the main thread's events meanwhile where `serve_events` is given.
+bool EditSettingsAndReconnect(TSettings& settings, TThreadMonitoraPreco& worker, TDM& dm,
+                              const std::function<void()>& serve_events = {});
 
 // The settings command of the main window and the tray: once the worker waits at its gate, the
 // configuration dialog and the worker's reconnection (EditSettingsAndReconnect), then the worker goes on
-// if it was running. An error goes to `report`; `after` runs once the dialog is over, also after a
+// if it was running. The reconnection serves events through the control's event server. An error goes
+// to `report`; `after` runs once the dialog is over, also after a
 // cancel or an error (the window refreshes what it shows). False, and nothing done, while an earlier
 // command still waits for the gate.
 bool OpenSettingsWhilePaused(WorkerControl& control, TSettings& settings, TDM& dm,

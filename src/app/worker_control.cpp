@@ -25,6 +25,10 @@ WorkerControl::State WorkerControl::CurrentState() const {
 
 void WorkerControl::Resume() {
   if (run_refused_) return;
+  if (running_work_) {
+    resume_after_work_ = true;
+    return;
+  }
   pause_wanted_ = false;
   worker_.Resume();
   NotifyStateChanged();
@@ -65,11 +69,11 @@ void WorkerControl::RunPendingWorkIfPaused() {
   pending_work_ = nullptr;
   running_work_ = true;
   // The work may open a modal dialog; the flag keeps a second request out until it has returned, and
-  // the worker goes on afterwards whether the work ended normally or not.
-  const bool resume = resume_after_work_;
-  auto finish = [this, resume] {
+  // the worker goes on afterwards whether the work ended normally or not (and also when the user asked
+  // for it meanwhile).
+  auto finish = [this] {
     running_work_ = false;
-    if (resume && pause_wanted_) Resume();
+    if (resume_after_work_ && pause_wanted_) Resume();
   };
   try {
     work();

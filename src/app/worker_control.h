@@ -31,6 +31,8 @@ class WorkerControl {
   State CurrentState() const;
   bool IsPaused() const { return CurrentState() == State::Paused; }
 
+  // While work runs with the worker at its gate (the dialog, its reconnection), a resume waits for the
+  // work's end: the work uses the database module and the settings.
   void Resume();
   void Pause();
   // From now on Resume does nothing: another process runs the station's worker, so this one stays at
@@ -49,6 +51,11 @@ class WorkerControl {
   // The worker's report, on the main thread (the poster calls it).
   void OnWorkerReport();
 
+  // Serves the main thread's events for a moment: work that waits on something slow (a database
+  // connection) calls it meanwhile, so the end of the session is still answered. None: nothing served.
+  void SetEventServer(std::function<void()> serve_events) { serve_events_ = std::move(serve_events); }
+  const std::function<void()>& EventServer() const { return serve_events_; }
+
  private:
   void NotifyStateChanged();
   void RunPendingWorkIfPaused();
@@ -56,6 +63,7 @@ class WorkerControl {
   TThreadMonitoraPreco& worker_;
   MainThreadPoster post_to_main_thread_;
   Listener state_listener_;
+  std::function<void()> serve_events_;
   bool pause_wanted_ = true;  // the worker is created paused
   bool run_refused_ = false;
   std::function<void()> pending_work_;

@@ -20,6 +20,7 @@ WorkerHost::WorkerHost(std::filesystem::path settings_file, std::filesystem::pat
 }
 
 WorkerHost::~WorkerHost() {
+  if (stopper_.joinable()) stopper_.join();
   if (worker_ && !worker_->Finished()) worker_->StopNow();
   worker_.reset();
   if (dm_) CloseDatabase();
@@ -46,8 +47,8 @@ TThreadMonitoraPreco& WorkerHost::MakeWorker() {
   return *worker_;
 }
 
-bool WorkerHost::ConnectWorker() {
-  const bool succeeded = vigilato::ConnectWorker(*worker_, *dm_);
+bool WorkerHost::ConnectWorker(const std::function<void()>& serve_events) {
+  const bool succeeded = ConnectWorkerServingEvents(*worker_, *dm_, serve_events);
   status_.RecordConnection(dm_->Connected());
   return succeeded;
 }
@@ -62,20 +63,27 @@ void WorkerHost::EndDatabaseCallsNow() {
   if (dm_) dm_->EndCallsNow();
 }
 
-void WorkerHost::StopWorker(bool cut_step_short, const std::function<void()>& serve_events) {
-  if (!worker_) return;
+bool WorkerHost::StopWorker(bool cut_step_short, const std::function<void()>& serve_events,
+                            std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (!worker_) return true;
   // A worker in the middle of a reconnection may be waiting for the main thread to show it a message;
   // it can only reach its gate once that is served, so the main thread keeps serving events while
-  // another thread waits for the worker to end.
-  std::thread stopper([worker = worker_.get(), cut_step_short] {
-    if (cut_step_short) {
-      worker->StopNow();
-    } else {
-      worker->Stop();
-    }
-  });
-  while (!worker_->Finished()) serve_events();
-  stopper.join();
+  // another thread waits for the worker to end. The first request to stop is the one that counts.
+  if (!stopper_.joinable() && !worker_->Finished()) {
+    stopper_ = std::thread([worker = worker_.get(), cut_step_short] {
+      if (cut_step_short) {
+        worker->StopNow();
+      } else {
+        worker->Stop();
+      }
+    });
+  }
+  while (!worker_->Finished()) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+    serve_events();
+  }
+  if (stopper_.joinable()) stopper_.join();
+  return true;
 }
 
 void WorkerHost::CloseDatabase() {

@@ -24,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/worker_control.h"
 #include "app/worker_status.h"
@@ -58,7 +60,9 @@ class WorkerHost {
   TThreadMonitoraPreco& MakeWorker();
   // The worker's DMConectar while it is paused, the connection then recorded on the status board. True
   // when it ended without error; a failure is logged and the connection left closed (ConnectWorker).
-  bool ConnectWorker();
+  // With `serve_events`, the connection is opened on a thread of its own while this one serves them
+  // (ConnectWorkerServingEvents).
+  bool ConnectWorker(const std::function<void()>& serve_events = {});
 
   // The settings file read again and the worker connected to what it names, loading that host's
   // identity, as after the configuration dialog. The worker must be waiting at its gate. True when the
@@ -67,9 +71,11 @@ class WorkerHost {
 
   // The end: calls into the database end at once and none opens it again (the system waits only seconds).
   void EndDatabaseCallsNow();
-  // Stops the worker and waits for it, calling `serve_events` meanwhile (a worker may be waiting for the
-  // main thread to show it a message). `cut_step_short`: a running step is cut short (StopNow).
-  void StopWorker(bool cut_step_short, const std::function<void()>& serve_events);
+  // Stops the worker (the first request counts) and waits for it, calling `serve_events` meanwhile (a
+  // worker may be waiting for the main thread to show it a message), until it has ended or `deadline`
+  // passes; whether it has ended. `cut_step_short`: a running step is cut short (StopNow).
+  bool StopWorker(bool cut_step_short, const std::function<void()>& serve_events,
+                  std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
   // Closes the database; a failure on the way is dropped (the attachment goes all the same).
   void CloseDatabase();
   // Releases the database module (the worker stopped first).
@@ -92,6 +98,8 @@ class WorkerHost {
   std::unique_ptr<TDM> dm_;
   std::unique_ptr<TSettings> settings_;
   std::unique_ptr<TThreadMonitoraPreco> worker_;
+  // Stops the worker and waits for it, off the thread that serves the events.
+  std::thread stopper_;
 };
 
 // Whether this process may run the worker: the worker guard its host took (platform/worker_guard.h),

@@ -124,5 +124,18 @@ TEST_F(WorkerControlTest, FailingWorkStillResumesTheWorker) {
   EXPECT_TRUE(control_.RunWhilePaused([] {}));
 }
 
+// The work may serve the main thread's events while it waits (the reconnection after the settings):
+// a start asked for meanwhile waits for the work's end, so the worker never runs beside it.
+TEST_F(WorkerControlTest, AStartAskedForWhileTheWorkRunsWaitsForItsEnd) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  bool paused_through_the_work = true;
+  EXPECT_TRUE(control_.RunWhilePaused([&] {
+    control_.Resume();
+    paused_through_the_work = control_.CurrentState() == State::Paused && worker_.IsPaused();
+  }));
+  EXPECT_TRUE(paused_through_the_work);
+  EXPECT_EQ(control_.CurrentState(), State::Running) << "the start was lost";
+}
+
 }  // namespace
 }  // namespace vigilato

@@ -83,6 +83,7 @@ class ServerStation {
   bool ThawServer() { return own_server_->Thaw(); }
 
   TDM& Dm() { return *dm_; }
+  const std::filesystem::path& AliasFile() const { return alias_file_; }
   TSettings& Settings() { return *settings_; }
   AbastixSimulator& Simulator() { return simulator_; }
   TDM& Direct() { return *direct_; }

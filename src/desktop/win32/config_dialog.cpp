@@ -9,6 +9,7 @@
 #include "app/worker_connection.h"
 #include "desktop/win32/picture_control.h"
 #include "desktop/win32/shell_object_count.h"
+#include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_modal_loop.h"
 #include "desktop/win32/win32_resources.h"
 #include "desktop/win32/win32_text.h"
@@ -156,6 +157,8 @@ void TFrmConfig::Load(const SettingsValues& stored) {
 bool TFrmConfig::ShowModal() {
   done_ = false;
   confirmed_ = false;
+  // Once the session ends, a dialog would hold it up until a person closed it: it counts as cancelled.
+  if (SessionEnding()) return false;
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   SetFocus(ControlWindow(kComboAlias));

@@ -86,6 +86,7 @@ void TFrmPrincipal::DpiChanged(int dpi, const RECT& suggested) {
   font_ = MakePointFont(L"Tahoma", 8, false, dpi);
   SetChildrenFont(window_, font_);
   DeleteShellObject(ShellObject::kFont, previous);
+  ScaleTooltip(tooltip_, dpi);
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceButtons();
@@ -161,6 +162,7 @@ void TFrmPrincipal::ShowButtons(const MainWindowContent& content) {
     SetWindowTextUtf8(ControlWindow(kBtnIniciarParar), content.start_stop_caption);
   EnableWindow(ControlWindow(kBtnIniciarParar), content.start_stop_enabled);
   EnableWindow(ControlWindow(kBtnConfig), content.config_enabled);
+  KeepFocusOnAControl();
 }
 
 void TFrmPrincipal::MakeStatusRows(std::size_t count) {
@@ -174,6 +176,7 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
     MakeControl(window_, L"STATIC", L"", row_style | SS_NOTIFY | SS_ENDELLIPSIS, RowValue(row), font_);
   }
   for (std::size_t row = count; row < status_rows_; ++row) {
+    RemoveTooltip(tooltip_, ControlWindow(RowValue(row)));
     DestroyWindow(ControlWindow(RowCaption(row)));
     DestroyWindow(ControlWindow(RowValue(row)));
   }
@@ -240,6 +243,51 @@ void TFrmPrincipal::btnConfigClick() {
   OpenSettingsWhilePaused(worker_control_.Model(), settings_, dm_, ShowErrorBox, [this] { Refresh(); });
 }
 
+void TFrmPrincipal::ButtonCommand(int id) {
+  // A command of a disabled button (sent by another program, or queued before it was disabled) is no
+  // click: "Configurações" while the worker runs would pause it.
+  HWND button = ControlWindow(id);
+  if (button == nullptr || !IsWindowEnabled(button)) return;
+  if (id == kBtnIniciarParar) btnIniciarPararClick();
+  if (id == kBtnConfig) btnConfigClick();
+  if (id == kBtnAbrirPasta) btnAbrirPastaClick();
+}
+
+int TFrmPrincipal::DefaultButton() const {
+  HWND focus = GetFocus();
+  if (focus == nullptr || GetParent(focus) != window_ || !IsWindowEnabled(focus)) return 0;
+  const int id = GetDlgCtrlID(focus);
+  return id == kBtnConfig || id == kBtnIniciarParar || id == kBtnAbrirPasta ? id : 0;
+}
+
+void TFrmPrincipal::EnterPressed() {
+  // The window has no default button: Enter presses the focused button, as Space does, and nothing
+  // else.
+  if (const int id = DefaultButton(); id != 0) ButtonCommand(id);
+}
+
+void TFrmPrincipal::EscapePressed() {
+  // As closing the window: it only hides.
+  Hide();
+}
+
+void TFrmPrincipal::RestoreFocus() {
+  HWND focus = focus_when_inactive_;
+  const bool usable =
+      focus != nullptr && IsWindow(focus) && GetParent(focus) == window_ && IsWindowEnabled(focus);
+  if (!usable) focus = FirstTabStop(window_);
+  SetFocus(focus != nullptr ? focus : window_);
+}
+
+void TFrmPrincipal::KeepFocusOnAControl() {
+  if (GetActiveWindow() != window_) return;
+  HWND focus = GetFocus();
+  // A disabled control loses the focus (to nobody, or it keeps it unable to use it): Tab would do
+  // nothing until a click.
+  if (focus != nullptr && focus != window_ && (!IsChild(window_, focus) || IsWindowEnabled(focus))) return;
+  if (HWND next = FirstTabStop(window_); next != nullptr) SetFocus(next);
+}
+
 void TFrmPrincipal::btnAbrirPastaClick() {
   if (log_folder_.empty()) return;
   RunReportingErrors([this] { open_folder_(log_folder_); });
@@ -262,9 +310,14 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       return 0;
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED) {
-        if (LOWORD(wparam) == kBtnIniciarParar) btnIniciarPararClick();
-        if (LOWORD(wparam) == kBtnConfig) btnConfigClick();
-        if (LOWORD(wparam) == kBtnAbrirPasta) btnAbrirPastaClick();
+        const int id = LOWORD(wparam);
+        if (id == IDOK) {
+          EnterPressed();
+        } else if (id == IDCANCEL) {
+          EscapePressed();
+        } else {
+          ButtonCommand(id);
+        }
       }
       return 0;
     case WM_CTLCOLORSTATIC: {
@@ -286,8 +339,22 @@ LRESULT TFrmPrincipal::HandleMessage(HWND window, UINT message, WPARAM wparam, L
       // The end of the session never waits for this window.
       return TRUE;
     case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window, focus)) focus_when_inactive_ = focus;
+        break;
+      }
       // Disabled, the window waits on a dialog it owns: activating it brings the dialog forward.
-      if (LOWORD(wparam) != WA_INACTIVE) BringBlockingDialogForward(window);
+      if (!IsWindowEnabled(window)) {
+        BringBlockingDialogForward(window);
+        break;
+      }
+      // As a dialog does: the control that had the focus gets it back, where the system would give it
+      // to the frame (no key reaches a control then).
+      if (HIWORD(wparam) == 0) {
+        RestoreFocus();
+        return 0;
+      }
       break;
     default:
       break;

@@ -28,13 +28,14 @@ class Win32WorkerControl;
 
 class TFrmPrincipal {
  public:
+  // Numbered away from IDOK and IDCANCEL, which the keyboard navigation sends for Enter and Esc.
   enum Control {
-    kBtnConfig = 1,
+    kBtnConfig = 101,
     kLbStatus,
     kLbDatabaseHost,
     kBtnIniciarParar,
     kBtnAbrirPasta,
-    kFirstStatusRow = 100
+    kFirstStatusRow = 200
   };
   static constexpr UINT_PTR kStatusTimer = 1;
   static constexpr const wchar_t* kWindowClass = kMainWindowClass;
@@ -93,6 +94,17 @@ class TFrmPrincipal {
   void PlaceFolderButtonAndFit();
   void DpiChanged(int dpi, const RECT& suggested);
   void btnAbrirPastaClick();
+  // A button's command, acted on only while the button takes it (shown and enabled).
+  void ButtonCommand(int id);
+  // Enter and Esc, as the keyboard navigation hands them on (IDOK, IDCANCEL).
+  void EnterPressed();
+  void EscapePressed();
+  // The button Enter presses: the focused one, where it is one of the window's enabled buttons.
+  int DefaultButton() const;
+  // The focus goes to a control that takes the keys where it is on none (its control was disabled).
+  void KeepFocusOnAControl();
+  // On activation: to the control that had it when the window was left, else the first that takes it.
+  void RestoreFocus();
 
   TDM& dm_;
   TSettings& settings_;
@@ -104,6 +116,8 @@ class TFrmPrincipal {
   Colour status_colour_ = kBlack;
   Colour host_colour_ = kBlack;
   std::size_t status_rows_ = 0;
+  // The control that had the focus when the window was last deactivated; it gets it back.
+  HWND focus_when_inactive_ = nullptr;
   std::filesystem::path log_folder_;
 };
 

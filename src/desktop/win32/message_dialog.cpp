@@ -108,8 +108,11 @@ void TFrmCaixaDialogo::DpiChanged(int dpi, const RECT& suggested) {
   DeleteShellObject(ShellObject::kFont, previous_message_font);
   SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ScaleTooltip(tooltip_, dpi);
   PlaceIcons();
-  ApplyAnchors();
+  // The text takes another width in the new font (not the old one scaled): the window is laid out
+  // around it anew, so the text never runs under the picture beside it.
+  LayOutAroundText();
 }
 
 void TFrmCaixaDialogo::PlacePart(Part part, int x, int y, int width, int height) {
@@ -153,17 +156,21 @@ void TFrmCaixaDialogo::Prepare(const std::string& text, MessageKind kind) {
   if (preparation.cancelar) ShowWindow(PartWindow(kImgCancelar), SW_SHOWNA);
   if (preparation.nao) ShowWindow(PartWindow(kImgNao), SW_SHOWNA);
 
-  // The label sizes itself to the text; the window follows the label.
-  const std::wstring message = Widen(WithPlainLineBreaks(text));
   HWND label = PartWindow(kLblMensagem);
-  SetWindowTextW(label, message.c_str());
+  SetWindowTextW(label, Widen(WithPlainLineBreaks(text)).c_str());
+  ShowWindow(label, SW_SHOWNA);
+  question_ = preparation.question;
+  LayOutAroundText();
+}
+
+void TFrmCaixaDialogo::LayOutAroundText() {
+  // The label sizes itself to the text as the font draws it at the window's resolution; the window
+  // follows the label.
   const int dpi = WindowDpi(window_);
-  const SIZE measured = MeasureText(message_font_, message);
+  const SIZE measured = MeasureText(message_font_, WindowTextUtf16(PartWindow(kLblMensagem)));
   label_.width = UnscaleFromDpi(measured.cx, dpi);
   label_.height = UnscaleFromDpi(measured.cy, dpi);
-  ShowWindow(label, SW_SHOWNA);
-  const MessageBoxLayout layout =
-      LayOutMessageBox(preparation.question, label_.width, label_.height, client_.cy);
+  const MessageBoxLayout layout = LayOutMessageBox(question_, label_.width, label_.height, client_.cy);
   client_ = SIZE{MessageBoxClientWidth(layout, FrameWidth(window_)), layout.height};
   label_.x = layout.label_left;
   if (layout.ok_left) ok_.x = *layout.ok_left;
@@ -175,11 +182,7 @@ void TFrmCaixaDialogo::ApplyAnchors() {
   const MessageBoxAnchors anchors = AnchorMessageBox(client_.cx, client_.cy);
   HWND label = PartWindow(kLblMensagem);
   // Sized to what the text takes at the window's resolution, so no line is cut by rounding.
-  const SIZE measured = MeasureText(message_font_, [label] {
-    wchar_t text[4096] = {};
-    GetWindowTextW(label, text, 4096);
-    return std::wstring(text);
-  }());
+  const SIZE measured = MeasureText(message_font_, WindowTextUtf16(label));
   const int dpi = WindowDpi(window_);
   SetWindowPos(label, nullptr, ScaleToDpi(label_.x, dpi), ScaleToDpi(label_.y, dpi), measured.cx, measured.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -192,6 +195,8 @@ void TFrmCaixaDialogo::ApplyAnchors() {
 int TFrmCaixaDialogo::ShowModal() {
   result_ = mrNone;
   done_ = false;
+  // Once the session ends, nothing would close the dialog: it is not shown.
+  if (SessionEnding()) return result_;
   CentreOnScreen(window_);
   ShowWindow(window_, SW_SHOW);
   FormShow();

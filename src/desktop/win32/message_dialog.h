@@ -78,6 +78,8 @@ class TFrmCaixaDialogo {
   void Prepare(const std::string& text, MessageKind kind);
   HWND IconPart(MessageIcon icon) const;
   void ApplyAnchors();
+  // Measures the label's text in the message font and sizes the window around it.
+  void LayOutAroundText();
   void FormShow();
   void FormKeyDown(WPARAM key);
   void End(int result);
@@ -96,6 +98,8 @@ class TFrmCaixaDialogo {
   DesignRect ok_{MessageBoxMetrics::kOkLeft, 73, MessageBoxMetrics::kButtonWidth,
                  MessageBoxMetrics::kButtonHeight};
   DesignRect label_{MessageBoxMetrics::kLabelLeft, MessageBoxMetrics::kLabelTop, 0, 0};
+  // Whether the message asks a question (the layout differs).
+  bool question_ = false;
   SIZE client_{MessageBoxMetrics::kDesignedWidth, MessageBoxMetrics::kDesignedHeight};
   int result_ = mrNone;
   bool done_ = false;

@@ -22,6 +22,30 @@ bool TaskbarExists() { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
 
 bool NotifyShell(DWORD message, NOTIFYICONDATAW& data) { return Shell_NotifyIconW(message, &data) != FALSE; }
 
+// The small icon at the size the system asks for now, the program's own: LoadIconMetric makes it from the
+// picture drawn for that size. (A shared icon, LR_SHARED, would keep the size it was first loaded at,
+// whatever size is asked later.) Windows without it (before Vista, or no common controls 6) get the
+// small-icon size of LoadImage.
+HICON LoadSmallIcon(int resource) {
+  using LoadIconMetricFunction = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, HICON*);
+  constexpr int kLimSmall = 0;
+  static const auto load_icon_metric = reinterpret_cast<LoadIconMetricFunction>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comctl32.dll"), "LoadIconMetric")));
+  HICON icon = nullptr;
+  if (load_icon_metric == nullptr ||
+      FAILED(load_icon_metric(ProgramInstance(), MAKEINTRESOURCEW(resource), kLimSmall, &icon))) {
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    icon = static_cast<HICON>(
+        LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  }
+  if (icon != nullptr) NoteMade(ShellObject::kIcon);
+  return icon;
+}
+
+void DestroyOwnIcon(HICON icon) {
+  if (icon != nullptr && DestroyIcon(icon)) NoteReleased(ShellObject::kIcon);
+}
+
 template <std::size_t N>
 void CopyText(wchar_t (&target)[N], const std::string& text) {
   std::wstring wide = Widen(text);
@@ -63,7 +87,9 @@ TDMThread::TDMThread(TFrmPrincipal& frm_principal, Win32WorkerControl& worker, T
 }
 
 TDMThread::~TDMThread() {
-  if (icon_shown_) notify_icon_(NIM_DELETE, icon_);
+  // An add that was answered with a failure may have put the icon up all the same.
+  if (icon_shown_ || add_tried_) notify_icon_(NIM_DELETE, icon_);
+  DestroyOwnIcon(icon_.hIcon);
   DestroyWindow(window_);
   if (menu_ != nullptr && DestroyMenu(menu_)) NoteReleased(ShellObject::kMenu);
 }
@@ -79,22 +105,29 @@ HICON TDMThread::IconFor(std::optional<TrayIconState> state) const {
   if (state == TrayIconState::Running) resource = IDI_TRAY_RUNNING;
   if (state == TrayIconState::Paused) resource = IDI_TRAY_PAUSED;
   if (state == TrayIconState::Failing) resource = IDI_TRAY_FAILING;
-  // The small icon size at the taskbar's resolution (its monitor's, which need not be the primary's),
-  // so the icon stays sharp on scaled screens.
-  HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
-  const int dpi = WindowDpi(taskbar != nullptr ? taskbar : window_);
-  const int size = ScaleToDpi(16, dpi);
-  return CountSharedIcon(static_cast<HICON>(
-      LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(resource), IMAGE_ICON, size, size, LR_SHARED)));
+  return LoadSmallIcon(resource);
+}
+
+void TDMThread::ReloadIcon(bool tell_area) {
+  HICON previous = icon_.hIcon;
+  icon_.hIcon = IconFor(icon_state_);
+  if (tell_area) ModifyIcon(NIF_ICON);
+  // Only once the area has the new one.
+  DestroyOwnIcon(previous);
 }
 
 bool TDMThread::AddIcon() {
+  // An add that failed may have been a time-out of a busy shell at log-on that put the icon up all the
+  // same: every later add would then fail as a duplicate. So a retry takes it out first.
+  if (add_tried_) notify_icon_(NIM_DELETE, icon_);
+  add_tried_ = true;
   icon_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   if (!notify_icon_(NIM_ADD, icon_)) return false;
   // Without version 4 the icon's messages would come in the old form the module does not read.
   icon_.uVersion = NOTIFYICON_VERSION_4;
   if (!notify_icon_(NIM_SETVERSION, icon_)) {
     notify_icon_(NIM_DELETE, icon_);
+    add_tried_ = false;
     return false;
   }
   ++times_added_;
@@ -131,12 +164,15 @@ void TDMThread::RefreshStatus() {
   CopyText(icon_.szTip, TrayHint(state, status));
   if (previous_tip != icon_.szTip) flags |= NIF_TIP | NIF_SHOWTIP;
   const TrayIconState icon_state = vigilato::IconState(state, status);
+  HICON replaced = nullptr;
   if (icon_state != icon_state_) {
     icon_state_ = icon_state;
+    replaced = icon_.hIcon;
     icon_.hIcon = IconFor(icon_state);
     flags |= NIF_ICON;
   }
   if (flags != 0) ModifyIcon(flags);
+  DestroyOwnIcon(replaced);
   if (const std::optional<std::string> note =
           publishing_alarm_.Check(status, std::chrono::system_clock::now())) {
     notifications_.push_back(*note);
@@ -179,6 +215,9 @@ LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
     // adding cannot fail for it.
     if (icon_shown_) notify_icon_(NIM_DELETE, icon_);
     icon_shown_ = false;
+    add_tried_ = false;
+    // The new area may be on a monitor of another scale: the icon is loaded at its size.
+    ReloadIcon(false);
     icon_presence_.AreaMadeAnew();
     TryToAddIcon();
     return 0;
@@ -201,6 +240,11 @@ LRESULT TDMThread::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARA
     case WM_COMMAND:
       if (LOWORD(wparam) == kMnuExibirMonitor) RunReportingErrors([this] { mnuExibirMonitorClick(); });
       if (LOWORD(wparam) == kMnuConfiguracoes) mnuConfiguracoesClick();
+      return 0;
+    case WM_DPICHANGED:
+    case WM_DISPLAYCHANGE:
+      // A scaling change: the small icon has another size now.
+      ReloadIcon(true);
       return 0;
     case WM_TIMER:
       if (wparam == kAreaWatchTimer) TryToAddIcon();

@@ -2,7 +2,9 @@
 // Monitor", "Configurações"), owned by a hidden window. The icon is put up again whenever the
 // notification area is made anew (Explorer restarted: the "TaskbarCreated" message). Until an add has
 // succeeded (no notification area yet, the program started before the desktop's shell, or one that
-// refuses adds while Explorer is busy at log-on) the module tries again every second. The hint, the
+// refuses adds while Explorer is busy at log-on) the module tries again every second, taking out first
+// what a failed add may have put up all the same. The icon is loaded at the small-icon size of the
+// moment, and again when the area is made anew or the scale changes. The hint, the
 // icon's badge and the notifications follow the worker's status every second; the notification area is
 // told only what changed.
 #pragma once
@@ -93,7 +95,10 @@ class TDMThread {
   bool AddIcon();
   void ModifyIcon(UINT flags);
   void OpenMenu(POINT at);
+  // The icon of a state, the tray's own (destroyed when replaced).
   HICON IconFor(std::optional<TrayIconState> state) const;
+  // The icon of the current state loaded anew at today's size, and the area told when asked.
+  void ReloadIcon(bool tell_area);
 
   TFrmPrincipal& frm_principal_;
   Win32WorkerControl& worker_;
@@ -107,6 +112,8 @@ class TDMThread {
   UINT taskbar_created_ = 0;
   NOTIFYICONDATAW icon_{};
   bool icon_shown_ = false;
+  // An add was tried since the icon was last known to be out of the area.
+  bool add_tried_ = false;
   bool watching_for_area_ = false;
   int times_added_ = 0;
   StatusSource status_source_;

@@ -9,6 +9,7 @@
 #include "desktop/win32/main_window.h"
 #include "desktop/win32/tray_module.h"
 #include "desktop/win32/win32_main_thread.h"
+#include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_window.h"
 #include "desktop/win32/win32_worker_control.h"
 #include "log/daily_log.h"
@@ -73,8 +74,12 @@ void DesktopProgram::EndDialogs() {
 
 void DesktopProgram::EndNow(const char* log_line) {
   if (session_.Ending()) return;
+  // While the program ends, Windows' list of the programs that hold the end up says why (a few
+  // seconds at most: the session waits for the worker only so long).
+  ShutdownBlockReasonCreate(session_window_, Widen(kEndingReason).c_str());
   session_.EndInOrder();
   if (log_line != nullptr) GravaLog(log_line);
+  ShutdownBlockReasonDestroy(session_window_);
   // Every modal loop, the system's message boxes included, ends on it and posts it again for the loop
   // below it, down to the thread's own.
   PostQuitMessage(0);
@@ -86,9 +91,9 @@ LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, 
       // Never holds the session's end up: nothing of the program needs the user's word.
       return TRUE;
     case WM_ENDSESSION:
-      // The session really ends: the process may be ended once this returns, so the worker and the
-      // database end here and now.
-      if (wparam != FALSE) EndNow(kSessionEndedLogLine);
+      // The session really ends, or an update closes the program (Restart Manager): the process may be
+      // ended once this returns, so the worker and the database end here and now.
+      if (wparam != FALSE) EndNow(EndSessionLogLine(lparam));
       return 0;
     case WM_CLOSE:
       // Asked from outside to close (taskkill without /F, the installer's upgrade): end in order, as
@@ -99,6 +104,10 @@ LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, 
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);
+}
+
+const char* DesktopProgram::EndSessionLogLine(LPARAM end_session_flags) {
+  return (end_session_flags & ENDSESSION_CLOSEAPP) != 0 ? kClosedForUpdateLogLine : kSessionEndedLogLine;
 }
 
 int DesktopProgram::Run() {

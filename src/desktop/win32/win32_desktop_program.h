@@ -36,7 +36,16 @@ class DesktopProgram : private DesktopShell {
   // Written to the monitor log once the program has ended in order at the end of the session, so that
   // the operator can tell that end from a crash.
   static constexpr const char* kSessionEndedLogLine = "Fim da sess\u00e3o do Windows: monitor encerrado";
+  // Written instead when Windows closes the program for an update (Restart Manager, ENDSESSION_CLOSEAPP):
+  // the session goes on.
+  static constexpr const char* kClosedForUpdateLogLine =
+      "Programa fechado pelo Windows para uma atualiza\u00e7\u00e3o: monitor encerrado";
+  // What Windows shows for the program while it ends with the session.
+  static constexpr const char* kEndingReason = "Encerrando o monitor de pre\u00e7os";
   static constexpr const wchar_t* kSessionWindowClass = L"VigilatoSession";
+
+  // The monitor log's line for a WM_ENDSESSION with these flags (its lparam).
+  static const char* EndSessionLogLine(LPARAM end_session_flags);
 
   explicit DesktopProgram(DesktopProgramOptions options);
   ~DesktopProgram() override;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "app/error_box.h"
@@ -88,7 +89,17 @@ MainThreadCalls::MainThreadCalls() {
 
 MainThreadCalls::~MainThreadCalls() {
   MSG message{};
-  while (PeekMessageW(&message, calls_window, kRunCall, kRunCall, PM_REMOVE)) RunPostedCall(message.lParam);
+  // PeekMessage returns a WM_QUIT whatever its filter says: it is no call, and is posted again for
+  // whatever loop comes next.
+  std::optional<WPARAM> quit;
+  while (PeekMessageW(&message, calls_window, kRunCall, kRunCall, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      quit = message.wParam;
+    } else if (message.message == kRunCall) {
+      RunPostedCall(message.lParam);
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
   DestroyWindow(calls_window);
   calls_window = nullptr;
   SetWaitsEnded(false);
@@ -99,6 +110,8 @@ void PostToMainThread(std::function<void()> call) {
   auto posted = std::make_unique<std::function<void()>>(std::move(call));
   if (PostMessageW(calls_window, kRunCall, 0, reinterpret_cast<LPARAM>(posted.get()))) posted.release();
 }
+
+bool SessionEnding() { return WaitsEnded(); }
 
 bool OnMainThread() { return calls_window == nullptr || GetCurrentThreadId() == main_thread_id; }
 

@@ -33,6 +33,10 @@ void RunOnMainThreadAndWait(const std::function<void()>& work);
 // MainThreadCalls.
 void EndWaitsForMainThread();
 
+// True from EndWaitsForMainThread on (the session ends), until the next MainThreadCalls: no window
+// may open any more, since nothing would end it and the end of the session would wait for a person.
+bool SessionEnding();
+
 bool OnMainThread();
 
 // Serves the main thread's messages for a moment (at most about 20 ms).

@@ -9,6 +9,9 @@
 namespace vigilato::win32_shell {
 namespace {
 
+// A hover text's widest line, in design pixels.
+constexpr int kMaximumWidth = 500;
+
 TTTOOLINFOW ToolOf(HWND tooltip, HWND tool) {
   TTTOOLINFOW info{};
   info.cbSize = sizeof(info);
@@ -25,9 +28,18 @@ HWND MakeTooltip(HWND owner) {
   HWND tooltip = CountSystemClassWindow(CreateWindowExW(
       WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, ProgramInstance(), nullptr));
-  // Long texts break into lines rather than running off the screen.
-  SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, ScaleToDpi(500, WindowDpi(owner)));
+  ScaleTooltip(tooltip, WindowDpi(owner));
   return tooltip;
+}
+
+void ScaleTooltip(HWND tooltip, int dpi) {
+  // Long texts break into lines rather than running off the screen.
+  SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, ScaleToDpi(kMaximumWidth, dpi));
+}
+
+void RemoveTooltip(HWND tooltip, HWND tool) {
+  TTTOOLINFOW info = ToolOf(tooltip, tool);
+  SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void SetTooltipText(HWND tooltip, HWND tool, const std::string& text) {

@@ -83,13 +83,15 @@ SIZE MeasureText(HFONT font, const std::wstring& text) {
   return SIZE{area.right - area.left, area.bottom - area.top};
 }
 
-std::string WindowTextUtf8(HWND window) {
+std::wstring WindowTextUtf16(HWND window) {
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   GetWindowTextW(window, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
-  return Narrow(text);
+  return text;
 }
+
+std::string WindowTextUtf8(HWND window) { return Narrow(WindowTextUtf16(window)); }
 
 void SetWindowTextUtf8(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
 

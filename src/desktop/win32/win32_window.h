@@ -38,6 +38,7 @@ HFONT MakePixelFont(const wchar_t* face, int pixels, int dpi);
 SIZE MeasureText(HFONT font, const std::wstring& text);
 
 std::string WindowTextUtf8(HWND window);
+std::wstring WindowTextUtf16(HWND window);
 void SetWindowTextUtf8(HWND window, const std::string& text);
 
 // The outer size is set so that the client area is `width` x `height` design pixels at the window's

@@ -12,6 +12,9 @@ Win32WorkerControl::Win32WorkerControl(TThreadMonitoraPreco& worker)
           if (*alive) call();
         });
       }) {
+  // A reconnection after the settings dialog waits on the database off the main thread, which goes on
+  // answering its messages (the end of the session among them).
+  control_.SetEventServer(ServeMessagesBriefly);
   control_.SetStateListener([this] {
     for (const auto& listener : listeners_) listener();
   });

@@ -4,7 +4,12 @@
 // hover texts and opens the log folder.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include "app/status_area.h"
+#include "app/worker_control.h"
 #include "desktop/win32/main_window.h"
 #include "desktop/win32/win32_window.h"
 #include "log/daily_log.h"
@@ -238,6 +243,83 @@ TEST_F(MainWindowTest, TheKeysStartAtTheFirstButtonAndTabGoesThroughTheButtonsIn
   EXPECT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
 }
 
+// A key as the user presses it on the focused control, through the thread's own loop (and so through
+// the window's keyboard navigation).
+void PressKey(WPARAM key) {
+  HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, key, 1);
+  PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(200));
+}
+
+// The keyboard navigation turns Enter into IDOK and Esc into IDCANCEL: Enter presses the focused button
+// and no other (never "Configurações", which pauses the worker to open the dialog, and never a disabled
+// one), Esc hides the window as closing it does.
+TEST_F(MainWindowTest, EnterPressesOnlyTheFocusedButtonAndEscHidesTheWindow) {
+  MakeWindow();
+  WorkerControl& control = station_->Control().Model();
+  control.Resume();
+  window_->Show();
+  ASSERT_EQ(GetFocus(), window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar));
+  ASSERT_FALSE(Enabled(TFrmPrincipal::kBtnConfig));
+
+  // The disabled settings button's command, as another program could send it: nothing happens.
+  SendMessageW(window_->Window(), WM_COMMAND, MAKEWPARAM(TFrmPrincipal::kBtnConfig, BN_CLICKED),
+               reinterpret_cast<LPARAM>(window_->ControlWindow(TFrmPrincipal::kBtnConfig)));
+  EXPECT_FALSE(control.WorkPending());
+  EXPECT_EQ(control.CurrentState(), WorkerControl::State::Running);
+
+  // Enter on "Parar" stops the worker, and that is all: no settings command waits for the gate.
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(control.WorkPending()) << "Enter opened the settings";
+  EXPECT_TRUE(test::ServeUntil([&] { return control.CurrentState() == WorkerControl::State::Paused; }));
+  test::ServeUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(control.CurrentState(), WorkerControl::State::Paused) << "the worker ran on";
+  EXPECT_EQ(Text(TFrmPrincipal::kBtnIniciarParar), "Iniciar");
+
+  // Enter on the log folder's button opens the folder.
+  SetFocus(window_->ControlWindow(TFrmPrincipal::kBtnAbrirPasta));
+  PressKey(VK_RETURN);
+  EXPECT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(control.CurrentState(), WorkerControl::State::Paused);
+
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_TRUE(IsWindow(window_->Window()));
+}
+
+// The focus stays on a control: after another window had the activation (Alt+Tab) it is back where it
+// was, and when its button is disabled ("Pausando...") it moves to one that takes the keys, so Tab goes
+// on working without a click.
+TEST_F(MainWindowTest, TheFocusStaysOnAControlAcrossActivationAndWhenItsButtonIsDisabled) {
+  MakeWindow();
+  window_->Show();
+  HWND start_stop = window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar);
+  SetFocus(start_stop);
+
+  HWND other = CreateWindowExW(0, L"STATIC", L"outra", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  EXPECT_NE(GetActiveWindow(), window_->Window());
+  SetActiveWindow(window_->Window());
+  EXPECT_EQ(GetFocus(), start_stop) << "the activation left the focus on the frame";
+  DestroyWindow(other);
+
+  // Running, then stopped from the keyboard: the button is disabled while the worker finishes its step.
+  station_->Control().Model().Resume();
+  ASSERT_TRUE(test::ServeUntil([&] { return Text(TFrmPrincipal::kBtnIniciarParar) == "Parar"; }));
+  SetFocus(start_stop);
+  SendMessageW(start_stop, BM_CLICK, 0, 0);
+  HWND focus = GetFocus();
+  ASSERT_NE(focus, nullptr) << "the focus went with the disabled button";
+  EXPECT_TRUE(IsChild(window_->Window(), focus));
+  EXPECT_TRUE(IsWindowEnabled(focus));
+  PressKey(VK_TAB);
+  EXPECT_NE(GetFocus(), nullptr);
+  EXPECT_TRUE(IsChild(window_->Window(), GetFocus()));
+}
+
 // A scaling change, or a move to a monitor of another scale (WM_DPICHANGED): the fonts are made anew,
 // every control is laid out again at the new resolution, the window takes the rectangle the system
 // suggests, and the status rows, re-placed every second, stay clear of each other.
@@ -280,6 +362,10 @@ TEST_F(MainWindowTest, AScalingChangeLaysTheWindowOutAgainAtTheNewResolution) {
       SendMessageW(window_->ControlWindow(TFrmPrincipal::kFirstStatusRow + 1), WM_GETFONT, 0, 0));
   EXPECT_EQ(row_font, config_font);
   EXPECT_LE(MeasureText(row_font, L"Ág").cy, ScaleToDpi(TFrmPrincipal::kStatusRowHeight, dpi));
+  // The hover texts break their lines at the same width on screen as before.
+  HWND tooltip = test::OwnedWindowOfClass(window, TOOLTIPS_CLASSW);
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETMAXTIPWIDTH, 0, 0), ScaleToDpi(500, dpi));
 }
 
 }  // namespace

@@ -162,16 +162,43 @@ TEST_F(MessageDialogTest, AScalingChangeLaysItOutAgainAtTheNewResolution) {
   EXPECT_EQ(after.left, suggested.left);
   EXPECT_EQ(after.top, suggested.top);
   // Its width only: Wine draws the caption at the session's resolution but sizes it for the one asked,
-  // so the height is Windows' to show.
-  EXPECT_NEAR(ClientSize(window).cx, client_before.cx, 1);
+  // so the height is Windows' to show. The text in the new font takes some pixels more or less than
+  // the old one scaled (15 here, at 144 DPI): the window follows it (see the next test).
+  EXPECT_NEAR(ClientSize(window).cx, client_before.cx, 30);
   const RECT ok_after = ChildRect(dialog.PartWindow(TFrmCaixaDialogo::kImgOK));
-  EXPECT_NEAR(ok_after.left, ok_before.left, 1);
   EXPECT_NEAR(ok_after.right - ok_after.left, ok_before.right - ok_before.left, 1);
   RECT label_area{};
   GetClientRect(label, &label_area);
   const SIZE text = MeasureText(message_font, Widen(kLong));
   EXPECT_GE(label_area.right, text.cx);
   EXPECT_GE(label_area.bottom, text.cy);
+}
+
+// After a scaling change the text, measured in the new font (whose letters do not scale exactly with
+// the resolution), still ends before the picture beside it and within the window.
+TEST_F(MessageDialogTest, AfterAScalingChangeTheTextEndsBeforeThePictureBesideIt) {
+  const std::string texts[] = {kLong, std::string(60, 'W') + " " + std::string(60, 'i'), kThreeLines};
+  for (const int dpi : {108, 120, 144, 168, 192, 216}) {
+    for (const std::string& text : texts) {
+      TFrmCaixaDialogo dialog;
+      dialog.PreparaMessageERROVisita(text);
+      HWND window = dialog.Window();
+      test::SendScalingChange(window, dpi);
+      RECT label{};
+      RECT logo{};
+      RECT client{};
+      GetWindowRect(dialog.PartWindow(TFrmCaixaDialogo::kLblMensagem), &label);
+      GetWindowRect(dialog.PartWindow(TFrmCaixaDialogo::kImgLogMeIN), &logo);
+      GetClientRect(window, &client);
+      MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      const SIZE text_size =
+          MeasureText(reinterpret_cast<HFONT>(
+                          SendMessageW(dialog.PartWindow(TFrmCaixaDialogo::kLblMensagem), WM_GETFONT, 0, 0)),
+                      Widen(WindowTextUtf8(dialog.PartWindow(TFrmCaixaDialogo::kLblMensagem))));
+      EXPECT_LE(label.left + text_size.cx, logo.left) << dpi << " DPI: " << text;
+      EXPECT_LE(logo.right, client.right) << dpi << " DPI: " << text;
+    }
+  }
 }
 
 TEST_F(MessageDialogTest, KeysEndEveryVariantWithTheirResults) {

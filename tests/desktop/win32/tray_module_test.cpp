@@ -52,6 +52,32 @@ class TrayModuleTest : public ::testing::Test {
       return EditParams(settings, station_.DM(), {}, station_.AliasFile());
     });
   }
+  // A tray over a stand-in notification area that keeps the icons it holds, as Explorer does: an add of
+  // an icon it holds fails as a duplicate, and the first `adds_timing_out_` adds put the icon up but
+  // answer a failure (the shell was too slow to answer in time). It records the icons it was given.
+  std::unique_ptr<TDMThread> MakeTrayOverKeepingArea() {
+    return std::make_unique<TDMThread>(
+        window_, station_.Control(), station_.Settings(), station_.DM(), [] { return true; },
+        [this](DWORD message, NOTIFYICONDATAW& data) {
+          told_.push_back(message);
+          if (data.hIcon != nullptr && message != NIM_DELETE) icons_given_.push_back(data.hIcon);
+          switch (message) {
+            case NIM_ADD:
+              if (icon_in_area_) return false;
+              icon_in_area_ = true;
+              if (adds_timing_out_ == 0) return true;
+              --adds_timing_out_;
+              return false;
+            case NIM_DELETE: {
+              const bool held = icon_in_area_;
+              icon_in_area_ = false;
+              return held;
+            }
+            default:
+              return icon_in_area_;
+          }
+        });
+  }
   int Told(DWORD message) const { return static_cast<int>(std::count(told_.begin(), told_.end(), message)); }
 
   test::Win32Station station_;
@@ -60,7 +86,22 @@ class TrayModuleTest : public ::testing::Test {
   std::vector<DWORD> told_;
   int adds_refused_ = 0;
   int versions_refused_ = 0;
+  bool icon_in_area_ = false;
+  int adds_timing_out_ = 0;
+  std::vector<HICON> icons_given_;
 };
+
+// The width and height of an icon, in pixels.
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return SIZE{0, 0};
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+  const bool mask_only = info.hbmColor == nullptr;
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return SIZE{bitmap.bmWidth, mask_only ? bitmap.bmHeight / 2 : bitmap.bmHeight};
+}
 
 std::string MenuText(HMENU menu, UINT position) {
   wchar_t text[128] = {};
@@ -128,7 +169,8 @@ TEST_F(TrayModuleTest, RefusedAddsAreTriedAgainUntilTheIconIsUp) {
   EXPECT_TRUE(tray->WatchingForArea());
   ASSERT_TRUE(test::ServeUntil([&tray] { return tray->TrayIconShown(); }, std::chrono::seconds(10)));
   EXPECT_FALSE(tray->WatchingForArea());
-  EXPECT_EQ(told_, (Told{NIM_ADD, NIM_ADD, NIM_ADD, NIM_SETVERSION}));
+  // Each retry takes out first what the refused add may have put up.
+  EXPECT_EQ(told_, (Told{NIM_ADD, NIM_DELETE, NIM_ADD, NIM_DELETE, NIM_ADD, NIM_SETVERSION}));
 
   // A version setting refused counts as a failed add: the icon is taken out and added anew.
   told_.clear();
@@ -138,9 +180,56 @@ TEST_F(TrayModuleTest, RefusedAddsAreTriedAgainUntilTheIconIsUp) {
   EXPECT_FALSE(tray->TrayIconShown());
   EXPECT_TRUE(tray->WatchingForArea());
   ASSERT_TRUE(test::ServeUntil([&tray] { return tray->TrayIconShown(); }, std::chrono::seconds(10)));
-  EXPECT_EQ(told_, (Told{NIM_DELETE, NIM_ADD, NIM_ADD, NIM_SETVERSION, NIM_DELETE, NIM_ADD, NIM_SETVERSION}));
+  EXPECT_EQ(told_, (Told{NIM_DELETE, NIM_ADD, NIM_DELETE, NIM_ADD, NIM_SETVERSION, NIM_DELETE, NIM_ADD,
+                         NIM_SETVERSION}));
   EXPECT_EQ(tray->TimesIconAdded(), 2);
   EXPECT_FALSE(tray->WatchingForArea());
+}
+
+// At log-on a busy shell may put the icon up and still answer the add with a failure (it timed out):
+// the retry takes it out first, so it is not refused as a duplicate for ever, and the icon gets its
+// version (the menu), its updates and, at the end, its removal.
+TEST_F(TrayModuleTest, AnAddThatTimedOutButPutTheIconUpIsTakenOutAndAddedAgain) {
+  adds_timing_out_ = 1;
+  auto tray = MakeTrayOverKeepingArea();
+  EXPECT_FALSE(tray->TrayIconShown());
+  ASSERT_TRUE(test::ServeUntil([&tray] { return tray->TrayIconShown(); }, std::chrono::seconds(10)))
+      << "every retry failed as a duplicate";
+  EXPECT_FALSE(tray->WatchingForArea());
+  EXPECT_EQ(Told(NIM_SETVERSION), 1);
+  tray.reset();
+  EXPECT_FALSE(icon_in_area_) << "a ghost icon stayed in the area";
+}
+
+// The program ends before a retry: the icon a failed add may have put up is taken out all the same.
+TEST_F(TrayModuleTest, AnIconWhoseAddWasNeverConfirmedIsTakenOutAtTheEnd) {
+  adds_timing_out_ = 1;
+  MakeTrayOverKeepingArea().reset();
+  EXPECT_FALSE(icon_in_area_) << "a ghost icon stayed in the area";
+}
+
+// The icon has the small-icon size of the moment, loaded anew (not taken from a cache that keeps the
+// first size loaded) when the scale changes and when the area is made anew.
+TEST_F(TrayModuleTest, TheIconIsLoadedAtTheSmallIconSizeAndAgainOnAScalingChangeOrANewArea) {
+  auto tray = MakeTrayOverKeepingArea();
+  ASSERT_TRUE(tray->TrayIconShown());
+  ASSERT_FALSE(icons_given_.empty());
+  const SIZE size = IconSize(icons_given_.back());
+  EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(size.cy, GetSystemMetrics(SM_CYSMICON));
+
+  told_.clear();
+  const HICON before_scaling = icons_given_.back();
+  test::SendScalingChange(tray->Window(), WindowDpi(tray->Window()) * 2);
+  EXPECT_EQ(told_, (std::vector<DWORD>{NIM_MODIFY})) << "the area was not given the icon anew";
+  EXPECT_NE(icons_given_.back(), before_scaling);
+
+  told_.clear();
+  const HICON before_new_area = icons_given_.back();
+  SendMessageW(tray->Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(told_, (std::vector<DWORD>{NIM_DELETE, NIM_ADD, NIM_SETVERSION}));
+  EXPECT_NE(icons_given_.back(), before_new_area);
+  EXPECT_NE(IconSize(icons_given_.back()).cx, 0) << "the icon given is no icon";
 }
 
 // Every change is a synchronous call into Explorer: an unchanged hint and icon are not sent again.

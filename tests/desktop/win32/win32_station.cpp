@@ -28,17 +28,20 @@ void CALLBACK WatchTick(HWND, UINT, UINT_PTR timer, DWORD) {
 struct ClassSearch {
   const wchar_t* window_class;
   HWND found;
+  // Only a window this one owns, shown or not; null: any visible window.
+  HWND owner = nullptr;
 };
 
-BOOL CALLBACK FindVisible(HWND window, LPARAM context) {
+BOOL CALLBACK FindOfClass(HWND window, LPARAM context) {
   auto* search = reinterpret_cast<ClassSearch*>(context);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  if (lstrcmpW(name, search->window_class) == 0 && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
+  if (lstrcmpiW(name, search->window_class) != 0) return TRUE;
+  const bool wanted = search->owner != nullptr ? GetWindow(window, GW_OWNER) == search->owner
+                                               : IsWindowVisible(window) != FALSE;
+  if (!wanted) return TRUE;
+  search->found = window;
+  return FALSE;
 }
 
 BOOL CALLBACK FindStaticText(HWND window, LPARAM context) {
@@ -69,7 +72,13 @@ void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act
 
 HWND VisibleThreadWindow(const wchar_t* window_class) {
   ClassSearch search{window_class, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), FindVisible, reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(GetCurrentThreadId(), FindOfClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND OwnedWindowOfClass(HWND owner, const wchar_t* window_class) {
+  ClassSearch search{window_class, nullptr, owner};
+  EnumThreadWindows(GetCurrentThreadId(), FindOfClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

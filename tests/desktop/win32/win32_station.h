@@ -33,6 +33,8 @@ bool ServeUntil(const std::function<bool()>& done,
 // thread timer, so also inside a modal loop).
 void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act);
 
+// A window of class `window_class` on this thread that `owner` owns, shown or not, or null.
+HWND OwnedWindowOfClass(HWND owner, const wchar_t* window_class);
 // The visible window of class `window_class` on this thread, or null.
 HWND VisibleThreadWindow(const wchar_t* window_class);
 // The text of the first static control of a standard message box.
