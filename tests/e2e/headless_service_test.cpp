@@ -166,7 +166,8 @@ class Headless {
 // The station's database goes through the Firebird server on loopback, as a Linux server's worker's
 // does: the reload reconnects, and the test changes the database beside the program.
 TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) {
-  testing::ServerStation station(20);  // a dozen fuels and eight shop items
+  // A dozen fuels and eight shop items, on a server of the station's own: the shared one is other tests'.
+  testing::ServerStation station(20, testing::ServerStation::Server::kOwn);
   if (!station.Available()) GTEST_SKIP() << station.Reason();
   std::string fuel;
   std::string shop_item;
