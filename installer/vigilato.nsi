@@ -2,9 +2,17 @@
 ; station's user can write (the program keeps Vigilato.ini beside itself and its LOG folder under its
 ; working folder), starts it at every log-on of that user and from the Start menu with that folder as the
 ; working folder, and removes all but the settings and the logs again.
+; Where the station already has a program of this name (an earlier Vigilato, or the program Vigilato
+; replaces), it installs into that program's folder (unless /D= or the technician names another), keeps
+; its Vigilato.ini and LOG as they are, ends it in order, and removes every other start-up entry that
+; would start a vigilato.exe, so that one copy starts at log-on. What it did goes to the details, the
+; finish page and Instalador.log in the installation folder; a folder it cannot write, or an earlier
+; program it cannot end or whose start-up entries it cannot remove, stops it before it changes anything
+; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log).
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=README.md -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
-; and the client's licence texts) and, where they were built, cortessa-encode.exe and abastix-sim.exe.
+; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
+; installed) and, where they were built, cortessa-encode.exe and abastix-sim.exe.
 ; TARGET picks the installer's own bitness (x86-unicode, the default); it matches the programs' bitness,
 ; which is the Windows' own: the client beside the program talks to any Firebird server from 2.5 on,
 ; whatever the bitness of the station's Firebird.
@@ -27,6 +35,7 @@ Target ${TARGET}
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
+!include "FileFunc.nsh"
 
 !define PRODUCT "Vigilato"
 !define SETTINGS_KEY "Software\Vigilato"
@@ -36,9 +45,12 @@ Target ${TARGET}
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-; Never under Program Files: the station's user must be able to write there.
-InstallDir "C:\Vigilato"
-InstallDirRegKey HKCU "${SETTINGS_KEY}" "InstallDir"
+; Never under Program Files: the station's user must be able to write there. No InstallDir: $INSTDIR is
+; empty in .onInit unless /D= named a folder, and .onInit proposes the earlier program's folder, or this.
+!define DEFAULT_FOLDER "C:\Vigilato"
+; Exit codes of a silent install that changed nothing (0: installed; 1 and 2 are NSIS's own).
+!define EXIT_FOLDER_NOT_WRITABLE 3
+!define EXIT_EARLIER_PROGRAM_KEPT 4
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -61,6 +73,24 @@ BrandingText "${PRODUCT} ${VERSION}"
   !define MUI_WELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
   !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PROGRAMS}\installer-welcome.bmp"
 !endif
+
+Var DirectoryText  ; the directory page's text: where an earlier program was found, if one was
+Var EarlierFolder  ; the folder of the earlier program found on the station, "" when none was
+Var EarlierHow     ; how it was found, in a few words
+Var Outcome        ; what the installation did, for the finish page
+Var Log            ; this run's log, kept in the plug-ins folder until the installation folder takes it
+Var Failed         ; what stopped the installation, "" while nothing has
+Var Counted        ; how many lines of a helper's report had the letter asked for
+Var ReportFunction ; the function ForEachReportLine calls for each line
+Var Line
+Var Kind
+Var Text
+
+; The directory page says where an earlier program was found; the finish page what the installation did.
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolderOnPage
+!define MUI_FINISHPAGE_TEXT "$Outcome"
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Iniciar o ${PRODUCT} agora"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartInstalledProgram
@@ -78,10 +108,10 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do ${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PRODUCT}"
 
-; Ends a running vigilato.exe before its files are replaced or removed: asked first to close (it ends in
-; order, as at the end of a Windows session), ended by force only if it has not gone after 15 s.
-!macro EndRunningProgram UN
-Function ${UN}EndRunningProgram
+; Ends a running vigilato.exe before the uninstaller removes its files: asked first to close (it ends in
+; order, as at the end of a Windows session), ended by force only if it has not gone after 15 s. (The
+; installer ends every running vigilato.exe, of whatever folder, through installer-helper.exe.)
+Function un.EndRunningProgram
   FindWindow $0 "${SESSION_WINDOW_CLASS}"
   ${If} $0 == 0
     Return
@@ -103,9 +133,190 @@ Function ${UN}EndRunningProgram
   ; The process may still be letting go of its files once its window is gone.
   Sleep 1000
 FunctionEnd
+
+
+; Runs installer-helper.exe with ARGUMENTS and its report file as the last argument; leaves its exit code
+; (or "error") on the stack.
+!macro Helper ARGUMENTS
+  Delete "$PLUGINSDIR\report.txt"
+  nsExec::Exec '"$PLUGINSDIR\installer-helper.exe" ${ARGUMENTS} "$PLUGINSDIR\report.txt"'
 !macroend
-!insertmacro EndRunningProgram ""
-!insertmacro EndRunningProgram "un."
+
+; Calls FUNCTION for each line of the helper's last report with that line's letter in $Kind and its text
+; in $Text.
+!macro ForEachReportLine FUNCTION
+  GetFunctionAddress $ReportFunction ${FUNCTION}
+  Call ForEachReportLine
+!macroend
+Function ForEachReportLine
+  Push $1
+  Push $2
+  StrCpy $1 $ReportFunction
+  ClearErrors
+  FileOpen $2 "$PLUGINSDIR\report.txt" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileReadUTF16LE $2 $Line
+      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+      StrCpy $Kind $Line 1
+      StrCpy $Text $Line "" 2
+      ${Do}
+        StrCpy $Line $Text 1 -1
+        ${If} $Line == "$\r"
+        ${OrIf} $Line == "$\n"
+          StrCpy $Text $Text -1
+        ${Else}
+          ${ExitDo}
+        ${EndIf}
+      ${Loop}
+      Push $1
+      Push $2
+      Call $1
+      Pop $2
+      Pop $1
+    ${Loop}
+    FileClose $2
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; A line of the details, and of this run's log.
+!macro Report TEXT
+  Push "${TEXT}"
+  Call Report
+!macroend
+Function Report
+  Exch $0
+  DetailPrint "$0"
+  FileWriteUTF16LE $Log "$0$\r$\n"
+  Pop $0
+FunctionEnd
+
+Function TakeFound
+  ${If} $Kind == "D"
+    StrCpy $EarlierFolder $Text
+  ${ElseIf} $Kind == "W"
+    StrCpy $EarlierHow $Text
+  ${EndIf}
+FunctionEnd
+
+Function ReportFound
+  ${If} $Kind == "F"
+    !insertmacro Report "Programa anterior encontrado: $Text"
+  ${EndIf}
+FunctionEnd
+
+Function ReportBlocked
+  ${If} $Kind == "B"
+    !insertmacro Report "Impedido: $Text"
+    IntOp $Counted $Counted + 1
+  ${EndIf}
+FunctionEnd
+
+Function ReportStopped
+  ${If} $Kind == "S"
+    !insertmacro Report "Programa encerrado: $Text"
+    IntOp $Counted $Counted + 1
+  ${EndIf}
+FunctionEnd
+
+Function ReportRemoved
+  ${If} $Kind == "R"
+    !insertmacro Report "Removido da inicialização do Windows: $Text"
+    IntOp $Counted $Counted + 1
+  ${EndIf}
+FunctionEnd
+
+Function .onInit
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\installer-helper.exe" "${PROGRAMS}\installer-helper.exe"
+  !insertmacro Helper "find"
+  Pop $0
+  !insertmacro ForEachReportLine TakeFound
+  CopyFiles /SILENT "$PLUGINSDIR\report.txt" "$PLUGINSDIR\found.txt"
+  ; $INSTDIR holds what /D= named, and nothing when it named nothing.
+  ${If} $INSTDIR == ""
+    StrCpy $INSTDIR "${DEFAULT_FOLDER}"
+    ${IfThen} $EarlierFolder != "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
+  ${EndIf}
+  ${If} $EarlierFolder != ""
+    StrCpy $DirectoryText "Um vigilato.exe anterior foi encontrado em $EarlierFolder ($EarlierHow). Instalado \
+      nessa pasta, o ${PRODUCT} usa o Vigilato.ini dela, que fica como está, assim como a pasta LOG. O \
+      programa anterior será encerrado, e as entradas que o iniciariam com o Windows, removidas. Para \
+      instalar em outra pasta, escolha-a abaixo."
+  ${Else}
+    StrCpy $DirectoryText "$(^DirText)"
+  ${EndIf}
+FunctionEnd
+
+; Whether this user can write into FOLDER (made if missing); "" on the stack when so, else what to tell.
+Function FolderWritable
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $1 ""
+  ${IfNot} ${FileExists} "$0\*.*"
+    StrCpy $1 "$0"
+    ClearErrors
+    CreateDirectory "$0"
+  ${EndIf}
+  ClearErrors
+  FileOpen $2 "$0\vigilato-instalador.tmp" w
+  ${If} ${Errors}
+    StrCpy $0 "A pasta $0 não pode ser gravada por este usuário do Windows (um programa anterior \
+      instalado por um administrador, em Arquivos de Programas, por exemplo). Nada foi instalado nem \
+      alterado. Instale com um usuário que possa gravar nessa pasta (um administrador) ou em outra pasta."
+  ${Else}
+    FileClose $2
+    Delete "$0\vigilato-instalador.tmp"
+    StrCpy $0 ""
+  ${EndIf}
+  ; A folder the check made goes again (when nothing else is in it), as if never asked.
+  ${IfThen} $1 != "" ${|} RMDir "$1" ${|}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Stops the installation when the file NAME of the installation folder cannot be replaced.
+!macro CheckReplaceable NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ClearErrors
+    FileOpen $1 "$INSTDIR\${NAME}" a
+    ${If} ${Errors}
+      StrCpy $Failed "O arquivo $INSTDIR\${NAME} não pode ser substituído por este usuário do Windows. \
+        O programa anterior foi encerrado; nada mais foi alterado."
+      Push ${EXIT_FOLDER_NOT_WRITABLE}
+      Call StopInstallation
+    ${Else}
+      FileClose $1
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+Function CheckFolderOnPage
+  Push $INSTDIR
+  Call FolderWritable
+  Pop $0
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; Stops the installation before anything changed: $Failed says why; the log goes to %TEMP%.
+Function StopInstallation
+  Exch $0
+  !insertmacro Report "$Failed"
+  FileClose $Log
+  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$TEMP\Vigilato-Instalador.log"
+  MessageBox MB_OK|MB_ICONSTOP "$Failed$\r$\n$\r$\nDetalhes: $TEMP\Vigilato-Instalador.log" /SD IDOK
+  SetErrorLevel $0
+  Pop $0
+  Abort
+FunctionEnd
 
 Function StartInstalledProgram
   ; The working folder is the installation folder: the program writes its logs under it.
@@ -115,7 +326,82 @@ FunctionEnd
 
 Section "Vigilato" SecProgram
   SectionIn RO
-  Call EndRunningProgram
+  SetShellVarContext current
+  FileOpen $Log "$PLUGINSDIR\Instalador.log" w
+  FileWriteUTF16LE /BOM $Log ""
+  ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+  !insertmacro Report "Instalador do ${PRODUCT} ${VERSION}, $2-$1-$0 $4:$5:$6"
+  !insertmacro Report "Pasta de instalação: $INSTDIR"
+  CopyFiles /SILENT "$PLUGINSDIR\found.txt" "$PLUGINSDIR\report.txt"
+  !insertmacro ForEachReportLine ReportFound
+
+  ; Everything that could stop the installation is asked before anything changes.
+  Push $INSTDIR
+  Call FolderWritable
+  Pop $Failed
+  ${If} $Failed != ""
+    Push ${EXIT_FOLDER_NOT_WRITABLE}
+    Call StopInstallation
+  ${EndIf}
+  !insertmacro Helper 'check "$SMSTARTUP\${PRODUCT}.lnk"'
+  Pop $0
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $Failed "O programa anterior não pode ser encerrado, ou suas entradas na inicialização do Windows \
+      não podem ser removidas, por este usuário do Windows. Nada foi instalado nem alterado. Instale com \
+      um usuário que possa fazê-lo (um administrador)."
+    Push ${EXIT_EARLIER_PROGRAM_KEPT}
+    Call StopInstallation
+  ${EndIf}
+
+  ; A running copy, of this folder or another, is ended before its files are replaced: two would send
+  ; every change twice.
+  !insertmacro Helper "stop"
+  Pop $0
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportStopped
+  StrCpy $R1 $Counted
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $Failed "O programa anterior em execução não pôde ser encerrado. Nada foi instalado nem alterado."
+    Push ${EXIT_EARLIER_PROGRAM_KEPT}
+    Call StopInstallation
+  ${EndIf}
+  ; Files of the earlier program that this one replaces must be writable now that it has ended.
+  !insertmacro CheckReplaceable vigilato.exe
+  !insertmacro CheckReplaceable fbclient.dll
+  !insertmacro CheckReplaceable firebird.msg
+  !insertmacro CheckReplaceable IPLicense.txt
+  !insertmacro CheckReplaceable IDPLicense.txt
+  !insertmacro CheckReplaceable libtommath-LICENSE.txt
+  !insertmacro CheckReplaceable cortessa-encode.exe
+  !insertmacro CheckReplaceable abastix-sim.exe
+  !insertmacro CheckReplaceable LEIA-ME.txt
+  !insertmacro CheckReplaceable Desinstalar.exe
+
+  ; What the station has stays: the settings beside the program and the logs under it. Settings found
+  ; beside an earlier program in another folder go along, as a copy, when the folder chosen has none.
+  ${If} ${FileExists} "$INSTDIR\Vigilato.ini"
+    StrCpy $R2 "Configurações encontradas e mantidas: $INSTDIR\Vigilato.ini."
+    StrCpy $R4 "Vigilato.ini encontrado e mantido."
+  ${ElseIf} $EarlierFolder != ""
+  ${AndIf} ${FileExists} "$EarlierFolder\Vigilato.ini"
+    CopyFiles /SILENT "$EarlierFolder\Vigilato.ini" "$INSTDIR\Vigilato.ini"
+    StrCpy $R2 "Configurações copiadas de $EarlierFolder\Vigilato.ini para $INSTDIR."
+    StrCpy $R4 "Vigilato.ini copiado de $EarlierFolder."
+  ${Else}
+    StrCpy $R2 "Nenhuma configuração encontrada: o ${PRODUCT} pede as configurações ao iniciar."
+    StrCpy $R4 "Nenhum Vigilato.ini: o ${PRODUCT} pede as configurações ao iniciar."
+  ${EndIf}
+  !insertmacro Report "$R2"
+  ${If} ${FileExists} "$INSTDIR\LOG\*.*"
+    !insertmacro Report "Registros mantidos: $INSTDIR\LOG."
+  ${EndIf}
+
   ; Shortcuts take the current output folder as their working folder.
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}\vigilato.exe"
@@ -136,7 +422,6 @@ Section "Vigilato" SecProgram
   !endif
   ; Vigilato.ini and LOG are never written here: the program makes them, and an upgrade keeps them.
 
-  SetShellVarContext current
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$INSTDIR\Desinstalar.exe"
@@ -156,6 +441,35 @@ Section "Vigilato" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
+  ; One copy starts at log-on: every other entry that would start a vigilato.exe goes, the installer's own
+  ; shortcut above stays.
+  !insertmacro Helper 'remove "$SMSTARTUP\${PRODUCT}.lnk"'
+  Pop $0
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportRemoved
+  StrCpy $R3 $Counted
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    ; Seen possible a moment ago: another program changed them meanwhile. The program is installed; the
+    ; technician is told which entries are left.
+    !insertmacro Report "Entradas de inicialização do programa anterior não removidas: veja acima."
+    SetErrorLevel ${EXIT_EARLIER_PROGRAM_KEPT}
+  ${EndIf}
+
+  ; The finish page has room for a few short lines; the log says it all.
+  StrCpy $Outcome "O ${PRODUCT} ${VERSION} foi instalado em $INSTDIR.$\r$\n$\r$\n$R4"
+  ${If} $R1 != 0
+    StrCpy $Outcome "$Outcome$\r$\nProgramas anteriores encerrados: $R1."
+  ${EndIf}
+  ${If} $R3 != 0
+    StrCpy $Outcome "$Outcome$\r$\nEntradas de inicialização removidas: $R3."
+  ${EndIf}
+  StrCpy $Outcome "$Outcome$\r$\nDetalhes em Instalador.log, nessa pasta."
+  !insertmacro Report "Instalação concluída."
+  FileClose $Log
+  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$INSTDIR\Instalador.log"
 SectionEnd
 
 Section "Uninstall"
@@ -175,7 +489,7 @@ Section "Uninstall"
   Delete "$INSTDIR\abastix-sim.exe"
   Delete "$INSTDIR\LEIA-ME.txt"
   Delete "$INSTDIR\Desinstalar.exe"
-  ; Vigilato.ini and the LOG folder stay; the folder goes only when nothing else is left in it.
+  ; Vigilato.ini, the LOG folder and the installations' log (Instalador.log) stay; the folder goes only when nothing else is left in it.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SETTINGS_KEY}"

@@ -4,7 +4,6 @@
 // of the session waits for the worker only so long before it lets the session end.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -130,19 +129,23 @@ TEST_F(SessionEndLimitTest, TheEndGoesAheadWithoutAWorkerStillOpeningAConnection
   session->SetEndWaitLimit(1500ms);
   ASSERT_TRUE(session->Start());
   ASSERT_TRUE(session->DM()->Connected());
-  // The server goes away under the running worker, comes back frozen, and the worker's next attempt
-  // opens a connection the server never answers.
+  // The server goes away under the running worker and comes back frozen, and the worker's next attempt
+  // opens a connection the server never answers. Its failures back off 1, 2, 4, 8, 16 s: right after
+  // the fifth, the next attempt is far enough away to bring the server back before it, even on a busy
+  // machine.
   station_.StopServer();
-  ASSERT_TRUE(shell_.main_thread.ServeUntil(
-      [&] { return session->Status().Snapshot().consecutive_failed_cycles > 0; }, 60s));
-  ASSERT_TRUE(station_.RestartServer());
-  ASSERT_TRUE(station_.FreezeServer());
+  const auto failures = [&] { return session->Status().Snapshot().consecutive_failed_cycles; };
+  ASSERT_TRUE(shell_.main_thread.ServeUntil([&] { return failures() >= 5; }, 120s));
+  const int failed_before = failures();
   const auto retry = session->Status().Snapshot().next_attempt;
   ASSERT_TRUE(retry.has_value());
+  ASSERT_TRUE(station_.RestartServer());
+  ASSERT_TRUE(station_.FreezeServer());
+  ASSERT_LT(std::chrono::system_clock::now(), *retry) << "the server came back after the worker's attempt";
   shell_.main_thread.ServeUntil([&] { return std::chrono::system_clock::now() > *retry + 2s; }, 60s);
+  ASSERT_EQ(failures(), failed_before) << "the attempt did not wait on the frozen server";
   ASSERT_FALSE(session->Worker()->Finished());
 
-  std::atomic<bool> thawed_by_safety{false};
   bool worker_ended_at_the_end = true;
   bool ended_in_order = true;
   {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The station installer under Wine, in a Wine prefix of its own, as an installer setting up many
+# The station installer under Wine, in a fresh Wine prefix of its own (a copy of the one booted for the
+# installer's tests, boot_installer_prefix.sh), as an installer setting up many
 # stations uses it: a silent install into a chosen folder puts the programs, the Start-menu and Startup
 # shortcuts (working folder: the installation folder) and the uninstall entry in place; the program
 # started from the Startup shortcut, while the current folder is another one, writes its log under the
@@ -10,19 +11,22 @@
 # programs ship: the installed program, its alias naming a station database on a Firebird server on
 # loopback (station_on_firebird_server.sh), publishes to the price-service simulator through that client
 # and reads its database errors' texts from the client's message file.
-#   installer_on_fresh_prefix.sh VERSION installer.nsi README.md vigilato.exe cortessa-encode.exe abastix-sim.exe
-#                                fbclient.dll firebird.msg LICENCE...
+#   installer_on_fresh_prefix.sh VERSION installer.nsi README.md BASE_PREFIX vigilato.exe cortessa-encode.exe
+#                                abastix-sim.exe installer-helper.exe fbclient.dll firebird.msg LICENCE...
 # vigilato.exe's folder (the build's bin folder) also holds station-seed.exe, which makes the station.
 set -euo pipefail
 version=$1
 script=$(realpath "$2")
 readme=$(realpath "$3")
-shift 3
+base=$(realpath "$4")
+shift 4
 target=x64
 bin=$(dirname "$(realpath "$1")")
 source "$(dirname "$0")/station_on_firebird_server.sh"
+source "$(dirname "$0")/installer_test_support.sh"
 
 export VIGILATO_WINEPREFIX=$work/prefix
+copy_prefix "$VIGILATO_WINEPREFIX"
 install=$VIGILATO_WINEPREFIX/drive_c/Posto/Vigilato
 fail() {
   echo "FAILED: $*" >&2
@@ -32,7 +36,6 @@ fail() {
   cat "$install"/LOG/* >&2 || true
   exit 1
 }
-reg_query() { WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg query "$@" 2>/dev/null | tr -d '\r'; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # The vigilato.exe running in this test's own prefix, if any.
 running_program() {
@@ -64,11 +67,7 @@ shows_own_icon() {
     cmp -s "$work/icons/shown.png" "$work/icons/own.png"
 }
 installer=$work/Vigilato-Setup-$version.exe
-makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" -DREADME="$readme" \
-  -DOUTFILE="$installer" "$script" >"$work/makensis.txt" 2>&1 || {
-  cat "$work/makensis.txt" >&2
-  fail "makensis failed"
-}
+build_installer "$installer"
 
 shows_own_icon "$installer" || fail "the installer shows another icon than the program's"
 
@@ -76,7 +75,9 @@ folder='C:\Posto\Vigilato'
 "$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
 
 shipped=(vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt)
-for file in "${@:4}"; do shipped+=("$(basename "$file")"); done
+# The Firebird client's files; installer-helper.exe ($4) runs from the installer's own files only.
+for file in "${@:5}"; do shipped+=("$(basename "$file")"); done
+[ ! -e "$install/installer-helper.exe" ] || fail "installer-helper.exe was installed"
 for file in "${shipped[@]}" Desinstalar.exe; do
   [ -f "$install/$file" ] || fail "not installed: $file"
 done
