@@ -1,5 +1,5 @@
 # Fails when a file under src/ includes a header of a layer above its own, so the layers stay a rule:
-#   shells (desktop/qt, desktop/win32) -> app -> monitor -> publish -> data -> config, log -> common, platform
+#   shells and hosts (desktop/qt, desktop/win32, service) -> app -> monitor -> publish -> data -> config, log -> common, platform
 # A folder includes its own headers and those of the layers below; folders of one layer do not include
 # each other, and a shell never includes the other shell. The generated header (vigilato/build_config.h)
 # belongs to no layer. Run as: cmake -DSOURCE_DIR=<top of the sources> -P includes_run_down_the_layers.cmake
@@ -16,6 +16,8 @@ set(layer_of_monitor 4)
 set(layer_of_app 5)
 set(layer_of_desktop/qt 6)
 set(layer_of_desktop/win32 6)
+# The Windows service, a host of the worker beside the shells.
+set(layer_of_service 6)
 
 # The folder a path under src/ (or an include's path) belongs to: its first part, or the first two
 # under desktop/.

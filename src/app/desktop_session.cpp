@@ -18,10 +18,7 @@ namespace vigilato {
 
 DesktopSession::DesktopSession(DesktopShell& shell, std::filesystem::path settings_file,
                                std::filesystem::path alias_file)
-    : shell_(shell), settings_file_(std::move(settings_file)), alias_file_(std::move(alias_file)) {
-  if (settings_file_.empty()) settings_file_ = TSettings::DefaultFileName();
-  if (alias_file_.empty()) alias_file_ = DefaultAliasFilePath();
-}
+    : shell_(shell), host_(std::move(settings_file), std::move(alias_file)) {}
 
 DesktopSession::~DesktopSession() { Shutdown(); }
 
@@ -38,43 +35,40 @@ bool DesktopSession::Start() {
 }
 
 void DesktopSession::RunStartupSteps() {
-  dm_ = std::make_unique<TDM>(alias_file_);
+  TDM& dm = host_.MakeDatabaseModule();
   // On a first start (no settings file yet) the configuration dialog opens inside this constructor.
-  settings_ = std::make_unique<TSettings>(settings_file_, [this](TSettings& settings) {
-    return shell_.RunConfigDialog(settings, *dm_, worker_.get());
-  });
+  TSettings& settings = host_.MakeSettings(
+      [this](TSettings& edited) { return shell_.RunConfigDialog(edited, *host_.DM(), host_.Worker()); });
   // Every dialog below may have been ended by the end of the session; start-up then goes no further.
   if (ending_) return;
-  worker_ = std::make_unique<TThreadMonitoraPreco>(*dm_, *settings_);
-  worker_->SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
-    status_.RecordCycle(report, std::chrono::system_clock::now());
-  });
-  worker_->SetStepReportObserver([this](const TThreadMonitoraPreco::StepReport& report) {
-    status_.RecordStep(report, std::chrono::system_clock::now());
-  });
-  WorkerControl& control = shell_.MakeMainWindow(*dm_, *settings_, *worker_);
+  TThreadMonitoraPreco& worker = host_.MakeWorker();
+  WorkerControl& control = shell_.MakeMainWindow(dm, settings, worker);
+  const std::string refused = WhyWorkerMayNotRun();
+  if (!refused.empty()) {
+    // Another process runs the station's worker: this one stays at its gate, and the window says why.
+    host_.Status().RecordWorkerRefused(refused);
+    control.RefuseToRun();
+  }
 
-  settings_->LoadParams();
+  settings.LoadParams();
   // A cancelled dialog is no error: start-up goes on with the settings as they are.
-  if (!SettingsNameAliasAndHost(settings_->Values())) settings_->EditParams();
+  if (!SettingsNameAliasAndHost(settings.Values())) settings.EditParams();
   if (ending_) return;
 
-  // The worker is still paused, so connecting here on the main thread overlaps none of its work. At
-  // log-on the database server is often not up yet: that failure is logged and start-up goes on.
-  const bool connect_succeeded =
-      ConnectWorkerServingEvents(*worker_, *dm_, [this] { shell_.ServeEventsBriefly(); });
+  // The worker is still paused, so connecting here overlaps none of its work. At log-on the database
+  // server is often not up yet: that failure is logged and start-up goes on.
+  const bool connect_succeeded = host_.ConnectWorker([this] { shell_.ServeEventsBriefly(); });
   // A missing alias is told in a message box.
   if (ending_) return;
-  status_.RecordConnection(dm_->Connected());
   shell_.PutTrayUp();
-  worker_->SetActive(true);
-  const StartupOutcome outcome = DecideStartup(connect_succeeded, dm_->Connected(),
-                                               IsAliasConfigured(settings_->AliasOrv(), alias_file_));
+  worker.SetActive(true);
+  const StartupOutcome outcome = DecideStartup(connect_succeeded, dm.Connected(),
+                                               IsAliasConfigured(settings.AliasOrv(), host_.AliasFile()));
   // The worker reconnects by itself in its steps, under its failure back-off, until the database
   // answers; a missing alias needs the user, who may start the worker from the window.
   if (outcome != StartupOutcome::kWaitForUser) control.Resume();
-  // The user sees "Banco de dados Disconectado".
-  if (outcome != StartupOutcome::kMonitor) shell_.ShowMainWindow();
+  // The user sees "Banco de dados Disconectado", or why this program does not monitor.
+  if (outcome != StartupOutcome::kMonitor || !refused.empty()) shell_.ShowMainWindow();
 }
 
 void DesktopSession::Shutdown() {
@@ -84,14 +78,14 @@ void DesktopSession::Shutdown() {
   // stops; the worker control goes with them and drops any work still waiting for the gate.
   shell_.ReleaseViews();
   StopWorker(false);
-  dm_.reset();
+  host_.ReleaseDatabase();
 }
 
 bool DesktopSession::EndInOrder() {
   if (ending_ || shut_down_) return true;
   ending_ = true;
   // No call into the database waits any more, and none opens it again, from here on.
-  if (dm_) dm_->EndCallsNow();
+  host_.EndDatabaseCallsNow();
   // Then a worker waiting for its message goes on to its gate.
   shell_.EndDialogs();
   if (!StopWorker(true, std::chrono::steady_clock::now() + end_wait_limit_)) {
@@ -99,31 +93,14 @@ bool DesktopSession::EndInOrder() {
     return false;
   }
   // A connection being opened on the main thread's behalf is let go by its own thread.
-  if (dm_ && !WorkerConnectionUnderWay()) CloseQuietly(*dm_);
+  if (!WorkerConnectionUnderWay()) host_.CloseDatabase();
   return true;
 }
 
 bool DesktopSession::StopWorker(bool cut_step_short,
                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
-  if (!worker_) return true;
-  // A worker in the middle of a reconnection may be waiting for the main thread to show it a message;
-  // it can only reach its gate once that is served, so the main thread keeps serving events while
-  // another thread waits for the worker to end. The first request to stop is the one that counts.
-  if (!stopper_.joinable() && !worker_->Finished()) {
-    stopper_ = std::thread([worker = worker_.get(), cut_step_short] {
-      if (cut_step_short) {
-        worker->StopNow();
-      } else {
-        worker->Stop();
-      }
-    });
-  }
-  while (!worker_->Finished()) {
-    if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
-    shell_.ServeEventsBriefly();
-  }
-  if (stopper_.joinable()) stopper_.join();
-  return true;
+  return host_.StopWorker(
+      cut_step_short, [this] { shell_.ServeEventsBriefly(); }, deadline);
 }
 
 }  // namespace vigilato

@@ -9,7 +9,9 @@
 // database connected the worker is resumed. A database that does not answer (a server not up yet) is
 // logged, the main window shows it disconnected and the worker is resumed all the same: it connects by
 // itself once the database answers. An alias missing from the alias file leaves the worker paused with
-// the main window shown. Any other error on the way is reported and start-up fails. Shutdown takes the
+// the main window shown. Where another process runs the station's worker (it holds the worker guard the
+// program took, platform/worker_guard.h), the worker is never resumed: the window is shown, and it and
+// the tray say why. Any other error on the way is reported and start-up fails. Shutdown takes the
 // views down, stops the worker at its gate and releases the rest.
 //
 // The end of the session, or a request from outside to close, may arrive while a dialog's loop runs on
@@ -33,6 +35,7 @@
 #include <string>
 #include <thread>
 
+#include "app/worker_host.h"
 #include "app/worker_status.h"
 
 namespace vigilato {
@@ -99,12 +102,12 @@ class DesktopSession {
   bool Ending() const { return ending_; }
 
   // The instances; null before start-up has made them (DM also after Shutdown released it).
-  TDM* DM() const { return dm_.get(); }
-  TSettings* Settings() const { return settings_.get(); }
-  TThreadMonitoraPreco* Worker() const { return worker_.get(); }
-  const std::filesystem::path& AliasFile() const { return alias_file_; }
+  TDM* DM() const { return host_.DM(); }
+  TSettings* Settings() const { return host_.Settings(); }
+  TThreadMonitoraPreco* Worker() const { return host_.Worker(); }
+  const std::filesystem::path& AliasFile() const { return host_.AliasFile(); }
   // What the worker has been doing; filled after each of its cycles.
-  const WorkerStatusBoard& Status() const { return status_; }
+  const WorkerStatusBoard& Status() const { return host_.Status(); }
 
  private:
   void RunStartupSteps();
@@ -114,15 +117,7 @@ class DesktopSession {
                   std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
   DesktopShell& shell_;
-  std::filesystem::path settings_file_;
-  std::filesystem::path alias_file_;
-  // Declared so that destruction runs in the reverse of start-up: nothing outlives what it uses.
-  WorkerStatusBoard status_;
-  std::unique_ptr<TDM> dm_;
-  std::unique_ptr<TSettings> settings_;
-  std::unique_ptr<TThreadMonitoraPreco> worker_;
-  // Stops the worker and waits for it, off the main thread.
-  std::thread stopper_;
+  WorkerHost host_;
   std::chrono::milliseconds end_wait_limit_ = kEndWaitLimit;
   bool shut_down_ = false;
   bool ending_ = false;

@@ -15,6 +15,7 @@ std::string LocalClockText(WorkerStatusSnapshot::Time when) {
 }
 
 std::string WorkerStateText(WorkerControl::State state, const WorkerStatusSnapshot& status) {
+  if (!status.worker_refused.empty()) return status.worker_refused;
   switch (state) {
     case WorkerControl::State::Pausing:
       return "Pausando...";

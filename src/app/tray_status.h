@@ -22,7 +22,8 @@ enum class TrayIconState { Running, Paused, Failing };
 std::string LocalClockText(WorkerStatusSnapshot::Time when);
 
 // The worker's state in the program's words: "Monitorando", "Pausando...", "Pausado", or, after failed
-// cycles, "Falhando (N ciclos seguidos); nova tentativa às hh:nn:ss".
+// cycles, "Falhando (N ciclos seguidos); nova tentativa às hh:nn:ss"; where another process runs the
+// station's worker, why this one does not.
 std::string WorkerStateText(WorkerControl::State state, const WorkerStatusSnapshot& status);
 
 // The tray's hint: the program's line, then the worker's state.

@@ -24,6 +24,7 @@ WorkerControl::State WorkerControl::CurrentState() const {
 }
 
 void WorkerControl::Resume() {
+  if (run_refused_) return;
   if (running_work_) {
     resume_after_work_ = true;
     return;

@@ -35,6 +35,9 @@ class WorkerControl {
   // work's end: the work uses the database module and the settings.
   void Resume();
   void Pause();
+  // From now on Resume does nothing: another process runs the station's worker, so this one stays at
+  // its gate whatever the user presses.
+  void RefuseToRun() { run_refused_ = true; }
 
   // Runs `work` on the main thread as soon as the worker waits at its gate (at once when it already
   // does), then resumes the worker if it was running before. Returns false, and drops `work`, while an
@@ -62,6 +65,7 @@ class WorkerControl {
   Listener state_listener_;
   std::function<void()> serve_events_;
   bool pause_wanted_ = true;  // the worker is created paused
+  bool run_refused_ = false;
   std::function<void()> pending_work_;
   bool resume_after_work_ = false;
   bool running_work_ = false;

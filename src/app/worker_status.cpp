@@ -1,5 +1,7 @@
 #include "app/worker_status.h"
 
+#include <utility>
+
 namespace vigilato {
 
 void WorkerStatusBoard::RecordCycle(const TThreadMonitoraPreco::CycleReport& report,
@@ -51,6 +53,11 @@ void WorkerStatusBoard::RecordStep(const TThreadMonitoraPreco::StepReport& repor
 void WorkerStatusBoard::RecordConnection(bool connected) {
   const std::lock_guard guard(lock_);
   snapshot_.connected = connected;
+}
+
+void WorkerStatusBoard::RecordWorkerRefused(std::string why) {
+  const std::lock_guard guard(lock_);
+  snapshot_.worker_refused = std::move(why);
 }
 
 WorkerStatusSnapshot WorkerStatusBoard::Snapshot() const {

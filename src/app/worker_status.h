@@ -38,6 +38,9 @@ struct WorkerStatusSnapshot {
   std::optional<std::size_t> pending_rows;
   // Where the worker sends (the base address), once a publishing run has read it.
   std::string service_address;
+  // Why this program's worker does not run at all: another process runs the station's worker (it
+  // holds the worker guard, platform/worker_guard.h). Empty when it may run.
+  std::string worker_refused;
 };
 
 class WorkerStatusBoard {
@@ -49,6 +52,8 @@ class WorkerStatusBoard {
   // The connection as the main thread found it (at start-up, after the configuration dialog), while
   // the worker is paused.
   void RecordConnection(bool connected);
+  // This program may not run the worker, and why (see WorkerStatusSnapshot::worker_refused).
+  void RecordWorkerRefused(std::string why);
   WorkerStatusSnapshot Snapshot() const;
 
  private:

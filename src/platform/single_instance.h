@@ -7,23 +7,20 @@
 
 #include <filesystem>
 
+#include "platform/named_lock.h"
+
 namespace vigilato {
 
 class SingleInstanceGuard {
  public:
   explicit SingleInstanceGuard(const std::filesystem::path& settings_folder);
-  ~SingleInstanceGuard();
-  SingleInstanceGuard(const SingleInstanceGuard&) = delete;
-  SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
   // True when another running copy (in this process or another) holds the guard of the folder. Where
   // no guard can be made at all, that does not count as another copy: the program runs unguarded.
-  bool AnotherCopyRuns() const { return another_copy_runs_; }
+  bool AnotherCopyRuns() const { return lock_.HeldElsewhere(); }
 
  private:
-  void* handle_ = nullptr;  // the mutex (Windows)
-  int descriptor_ = -1;     // the locked file (POSIX)
-  bool another_copy_runs_ = false;
+  NamedLock lock_;
 };
 
 }  // namespace vigilato

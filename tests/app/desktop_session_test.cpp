@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "app/main_thread_queue.h"
+#include "app/tray_status.h"
 #include "app/worker_connection.h"
 #include "app/worker_control.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "monitor/thread_monitora_preco.h"
 #include "platform/ini_file.h"
+#include "platform/worker_guard.h"
 #include "support/monitor_log.h"
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
@@ -293,6 +295,44 @@ TEST_F(DesktopSessionTest, AnEndInsideTheSettingsDialogLeavesTheWorkerEndedAndTh
   EXPECT_EQ(test::MonitorLogLinesStartingWith(kDMConectarLogPrefix), 0);
   session.Shutdown();
   EXPECT_EQ(session.DM(), nullptr);
+}
+
+// Another process runs the station's worker (it holds the worker guard; here a guard of the test's own,
+// taken first by another guard object): this program's worker never runs, whatever the user presses,
+// and the window, shown at once, and the tray say why.
+TEST_F(DesktopSessionTest, AWorkerGuardHeldElsewhereKeepsTheWorkerAtItsGateAndSaysWhy) {
+  WriteSettings(database_.Alias(), database_.HostName());
+  const std::string guard_name = (folder_ / "worker.lock").string();
+  const WorkerGuard other_program(guard_name);
+  const WorkerGuard this_program(guard_name);
+  ASSERT_FALSE(this_program.MayRunWorker());
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "tray", "show"}));
+  EXPECT_TRUE(session.DM()->Connected());
+  shell_.control->Resume();  // the user presses "Iniciar"
+  shell_.main_thread.ServeUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Paused);
+  EXPECT_TRUE(session.Worker()->IsPaused());
+  EXPECT_EQ(database_.QueryInt("select count(*) from tab_monitoramento_preco"), 0) << "nothing was watched";
+  const WorkerStatusSnapshot status = session.Status().Snapshot();
+  EXPECT_EQ(status.worker_refused, WorkerRunsElsewhereText(this_program));
+  EXPECT_EQ(WorkerStateText(shell_.control->CurrentState(), status), WorkerRunsElsewhereText(this_program));
+  EXPECT_NE(TrayHint(shell_.control->CurrentState(), status).find(this_program.Description()),
+            std::string::npos);
+  EXPECT_EQ(IconState(shell_.control->CurrentState(), status), TrayIconState::Paused);
+}
+
+// The guard is this process's: the worker runs as always.
+TEST_F(DesktopSessionTest, AWorkerGuardHeldByThisProgramLetsTheWorkerRun) {
+  WriteSettings(database_.Alias(), database_.HostName());
+  const WorkerGuard this_program((folder_ / "worker.lock").string());
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "tray"}));
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+  EXPECT_TRUE(session.Status().Snapshot().worker_refused.empty());
+  EXPECT_TRUE(MonitoringBegins());
 }
 
 }  // namespace

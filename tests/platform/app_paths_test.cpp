@@ -2,10 +2,10 @@
 #include "platform/app_paths.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
+
+#include "support/scoped_environment.h"
 
 namespace vigilato {
 namespace {
@@ -16,29 +16,10 @@ constexpr const char* kExecutableSuffix = ".exe";
 constexpr const char* kExecutableSuffix = "";
 #endif
 
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value != nullptr ? value : "");  // an empty value removes the variable
-#else
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-#endif
-}
-
 // Sets or clears WINDIR for the scope.
-class ScopedWindir {
+class ScopedWindir : public testing::ScopedEnvironment {
  public:
-  explicit ScopedWindir(const char* value) {
-    if (const char* old = std::getenv("WINDIR")) previous_ = old;
-    SetEnvironment("WINDIR", value);
-  }
-  ~ScopedWindir() { SetEnvironment("WINDIR", previous_ ? previous_->c_str() : nullptr); }
-
- private:
-  std::optional<std::string> previous_;
+  explicit ScopedWindir(const char* value) : ScopedEnvironment("WINDIR", value) {}
 };
 
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include "desktop/qt/qt_user_notifier.h"
 #include "platform/single_instance.h"
 #include "platform/user_notifier.h"
+#include "platform/worker_guard.h"
 
 int main(int argc, char* argv[]) {
   using namespace vigilato;
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
     InstallUserNotifier(nullptr);
     return 0;
   }
+  // One worker per station: held elsewhere, the program runs without one and its window says why.
+  const WorkerGuard worker_guard;
 
   DesktopProgramOptions options;
   options.edit_params = ConfigDialogEditParams(DefaultAliasFilePath());

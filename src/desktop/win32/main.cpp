@@ -17,6 +17,7 @@
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_user_notifier.h"
 #include "platform/single_instance.h"
+#include "platform/worker_guard.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace vigilato;
@@ -31,6 +32,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                 MB_OK | MB_ICONINFORMATION);
     return 0;
   }
+  // One worker per station: held elsewhere, the program runs without one and its window says why.
+  const WorkerGuard worker_guard;
 
   int exit_code = 0;
   {

@@ -1,0 +1,166 @@
+// What every host of the one monitoring worker does with it, with no UI toolkit: the desktop program
+// (DesktopSession), vigilato-headless and the service. WorkerHost owns the worker and what it works on
+// (the database module, the settings, the status board) and runs the steps of its life that are the same
+// for every host: made in order at start-up, connected, the settings read again on a reload, stopped and
+// released at the end. UnattendedHost runs that whole life for a host with no window: no dialog is ever
+// shown, and pause, continue and reload come as requests from any thread (a signal, the service control
+// manager's handler) that the host's own thread serves.
+//
+// Start-up, in order: the database module (closed), the settings (read from their file), the worker
+// (paused; its reports fill the status board), the worker's connection (DMConectar on the host's thread
+// while the worker is paused: a database that does not answer is logged and the worker reconnects by
+// itself under its failure back-off), the worker activated, then resumed. A reload ("re-read Vigilato.ini
+// and the station's identity, as after the configuration dialog") waits until the worker is at its gate,
+// reads the settings file again, connects the worker to the alias it names and loads that host's identity,
+// then lets the worker go on if it was running. The end stops the worker at its gate (a running step
+// finished, or cut short when the system waits only seconds), closes the database and logs the end.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/worker_control.h"
+#include "app/worker_status.h"
+#include "config/settings.h"
+
+namespace vigilato {
+
+class TDM;
+class TThreadMonitoraPreco;
+class WorkerGuard;
+
+// The monitor log's lines of the unattended hosts.
+inline constexpr const char* kSettingsReloadedLogLine =
+    "Configurações relidas: Vigilato.ini e identidade do posto carregadas novamente";
+inline constexpr const char* kSettingsReloadFailedLogPrefix = "Erro ao reler as configurações: ";
+
+class WorkerHost {
+ public:
+  // Empty paths: Vigilato.ini beside the executable, Cortessa.ini in the Windows folder.
+  WorkerHost(std::filesystem::path settings_file, std::filesystem::path alias_file);
+  // Stops a worker still running (its step cut short) and releases the rest, in the reverse of start-up.
+  ~WorkerHost();
+  WorkerHost(const WorkerHost&) = delete;
+  WorkerHost& operator=(const WorkerHost&) = delete;
+
+  // Start-up's steps, in this order (the desktop runs its dialogs between them).
+  TDM& MakeDatabaseModule();
+  // On a first start (no settings file yet) `first_start_dialog` runs inside (none: the defaults stay).
+  TSettings& MakeSettings(TSettings::EditDialog first_start_dialog = {});
+  // The worker, paused; its reports fill the status board.
+  TThreadMonitoraPreco& MakeWorker();
+  // The worker's DMConectar while it is paused, the connection then recorded on the status board. True
+  // when it ended without error; a failure is logged and the connection left closed (ConnectWorker).
+  // With `serve_events`, the connection is opened on a thread of its own while this one serves them
+  // (ConnectWorkerServingEvents).
+  bool ConnectWorker(const std::function<void()>& serve_events = {});
+
+  // The settings file read again and the worker connected to what it names, loading that host's
+  // identity, as after the configuration dialog. The worker must be waiting at its gate. True when the
+  // connection succeeded; a failure is logged and the worker reconnects by itself once it runs.
+  bool ReloadSettings();
+
+  // The end: calls into the database end at once and none opens it again (the system waits only seconds).
+  void EndDatabaseCallsNow();
+  // Stops the worker (the first request counts) and waits for it, calling `serve_events` meanwhile (a
+  // worker may be waiting for the main thread to show it a message), until it has ended or `deadline`
+  // passes; whether it has ended. `cut_step_short`: a running step is cut short (StopNow).
+  bool StopWorker(bool cut_step_short, const std::function<void()>& serve_events,
+                  std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+  // Closes the database; a failure on the way is dropped (the attachment goes all the same).
+  void CloseDatabase();
+  // Releases the database module (the worker stopped first).
+  void ReleaseDatabase();
+
+  // The instances; null before start-up made them (DM also after ReleaseDatabase).
+  TDM* DM() const { return dm_.get(); }
+  TSettings* Settings() const { return settings_.get(); }
+  TThreadMonitoraPreco* Worker() const { return worker_.get(); }
+  const std::filesystem::path& SettingsFile() const { return settings_file_; }
+  const std::filesystem::path& AliasFile() const { return alias_file_; }
+  WorkerStatusBoard& Status() { return status_; }
+  const WorkerStatusBoard& Status() const { return status_; }
+
+ private:
+  std::filesystem::path settings_file_;
+  std::filesystem::path alias_file_;
+  // Declared so that destruction runs in the reverse of start-up: nothing outlives what it uses.
+  WorkerStatusBoard status_;
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<TSettings> settings_;
+  std::unique_ptr<TThreadMonitoraPreco> worker_;
+  // Stops the worker and waits for it, off the thread that serves the events.
+  std::thread stopper_;
+};
+
+// Whether this process may run the worker: the worker guard its host took (platform/worker_guard.h),
+// if any, is not held by another process. Otherwise why not, in the program's words.
+std::string WhyWorkerMayNotRun();
+
+// The whole life of the worker for a host with no window.
+class UnattendedHost {
+ public:
+  enum class StartResult {
+    kMonitoring,          // the worker runs, connected
+    kWaitingForDatabase,  // the worker runs and keeps trying to connect (logged)
+    kRefused,             // another process runs the station's worker: nothing was started
+  };
+
+  // `guard`: the worker guard this host took, which it keeps for its life; empty paths as for WorkerHost.
+  UnattendedHost(const WorkerGuard& guard, std::filesystem::path settings_file = {},
+                 std::filesystem::path alias_file = {});
+  ~UnattendedHost();
+  UnattendedHost(const UnattendedHost&) = delete;
+  UnattendedHost& operator=(const UnattendedHost&) = delete;
+
+  // Runs start-up on the host's thread. An error other than the database's (a settings file that cannot
+  // be read, say) passes on.
+  StartResult Start();
+
+  // Requests from any thread; the host's thread carries them out in Serve, in the order asked.
+  void RequestPause();
+  void RequestContinue();
+  void RequestReload();
+
+  // On the host's thread: carries out the requests and the worker's reports as they come, for up to
+  // `up_to`; returns early once one was served.
+  void Serve(std::chrono::milliseconds up_to);
+
+  // The worker's state as the host's thread last saw it (as the desktop's window shows it).
+  WorkerControl::State CurrentState() const;
+  // True when a reload is asked for or waits for the worker's gate.
+  bool ReloadPending() const;
+  // True when the worker's thread has ended (only the end does that).
+  bool WorkerEnded() const;
+
+  // The orderly end, once, on the host's thread: the worker stopped (its step cut short when
+  // `cut_step_short`), the database closed, then `log_line` written to the monitor log.
+  void End(bool cut_step_short, const std::string& log_line);
+
+  WorkerHost& Host() { return host_; }
+  const WorkerHost& Host() const { return host_; }
+
+ private:
+  void Post(std::function<void()> call);
+
+  const WorkerGuard& guard_;
+  WorkerHost host_;
+  std::unique_ptr<WorkerControl> control_;
+  mutable std::mutex queue_lock_;
+  std::condition_variable queue_changed_;
+  std::deque<std::function<void()>> queue_;
+  std::atomic<bool> reload_pending_{false};  // asked for, not yet carried out
+  bool reload_waiting_ = false;              // host's thread: a reload waits for the worker's gate
+  bool ended_ = false;
+};
+
+}  // namespace vigilato

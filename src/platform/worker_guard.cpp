@@ -1,0 +1,45 @@
+#include "platform/worker_guard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace vigilato {
+namespace {
+
+// The guards alive in this process, newest last (made and ended on the main thread).
+std::vector<const WorkerGuard*>& LiveGuards() {
+  static std::vector<const WorkerGuard*> guards;
+  return guards;
+}
+
+}  // namespace
+
+std::string WorkerGuardNameFromEnvironment() {
+  const char* value = std::getenv(kWorkerGuardVariable);
+  return value != nullptr ? value : "";
+}
+
+WorkerGuard::WorkerGuard() : WorkerGuard(WorkerGuardNameFromEnvironment()) {}
+
+WorkerGuard::WorkerGuard(const std::string& name)
+    : description_(WorkerGuardDescription(name)), lock_(WorkerGuardLockName(name)) {
+  LiveGuards().push_back(this);
+}
+
+WorkerGuard::~WorkerGuard() {
+  std::vector<const WorkerGuard*>& guards = LiveGuards();
+  guards.erase(std::remove(guards.begin(), guards.end(), this), guards.end());
+}
+
+const WorkerGuard* WorkerGuard::OfThisProcess() {
+  const std::vector<const WorkerGuard*>& guards = LiveGuards();
+  return guards.empty() ? nullptr : guards.back();
+}
+
+std::string WorkerRunsElsewhereText(const WorkerGuard& guard) {
+  return "Outro monitor de preços já está em execução neste computador (" + guard.Description() +
+         "): este não monitora nem envia.";
+}
+
+}  // namespace vigilato

@@ -1,0 +1,193 @@
+// vigilato-service.exe: the monitoring worker as a Windows service, so prices go out with nobody logged
+// on. A host of the one worker beside the desktop program and vigilato-headless, over the application
+// model's UnattendedHost (app/worker_host.h): the same start-up, reload and end.
+//
+// It connects to the service control manager at once (StartServiceCtrlDispatcher before any database or
+// network work), reports START_PENDING with a checkpoint every second while start-up connects the
+// database (one that is down is retried by the worker, never a reason to fail), then RUNNING. It answers
+// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end (the worker stopped at its gate, its step cut short
+// at the end of the system, nothing marked that the service did not accept, the end logged), PAUSE and
+// CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"), PARAMCHANGE with the
+// settings reload ("re-read Vigilato.ini and the station's identity"), and INTERROGATE. Its working folder
+// is its own folder, so its logs go to LOG beside the program, as the desktop program's do. Where another
+// process holds the station's worker guard it logs why and stops with its own exit code 3.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/worker_host.h"
+#include "log/daily_log.h"
+#include "platform/app_paths.h"
+#include "platform/worker_guard.h"
+#include "service/service_status.h"
+
+namespace vigilato::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The name in the dispatch table; a service of its own process answers to whatever name it was
+// installed under.
+wchar_t kServiceName[] = L"Vigilato";
+constexpr DWORD kExitWorkerRunsElsewhere = 3;
+constexpr DWORD kCheckpointHintMilliseconds = 3000;
+constexpr const char* kStoppedLogLine = "Serviço parado: monitor encerrado";
+constexpr const char* kSystemEndLogLine = "Fim do Windows: serviço encerrado";
+
+class Service {
+ public:
+  explicit Service(SERVICE_STATUS_HANDLE handle) : status_(handle) {}
+
+  void Run();
+  DWORD OnControl(DWORD control);
+
+ private:
+  // Runs `work` on this thread while another reports a checkpoint of `pending` every second.
+  void WithCheckpoints(DWORD pending, const std::function<void()>& work);
+  void FollowPauseAndContinue();
+
+  ServiceStatus status_;
+  std::atomic<bool> end_{false};
+  std::atomic<bool> system_ends_{false};  // set before end_
+  std::atomic<UnattendedHost*> host_{nullptr};
+};
+
+void Service::WithCheckpoints(DWORD pending, const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  status_.Pending(pending, kCheckpointHintMilliseconds);
+  std::thread ticker([&] {
+    while (!done) {
+      std::this_thread::sleep_for(1s);
+      if (!done) status_.Pending(pending, kCheckpointHintMilliseconds);
+    }
+  });
+  try {
+    work();
+  } catch (...) {
+    done = true;
+    ticker.join();
+    throw;
+  }
+  done = true;
+  ticker.join();
+}
+
+void Service::Run() {
+  const WorkerGuard guard;
+  UnattendedHost host(guard);
+  UnattendedHost::StartResult started = UnattendedHost::StartResult::kRefused;
+  try {
+    WithCheckpoints(SERVICE_START_PENDING, [&] { started = host.Start(); });
+  } catch (const std::exception& error) {
+    GravaLog(std::string("Erro ao iniciar o serviço: ") + error.what());
+    status_.Settled(SERVICE_STOPPED, 1);
+    return;
+  }
+  if (started == UnattendedHost::StartResult::kRefused) {
+    GravaLog(WorkerRunsElsewhereText(guard));
+    status_.Settled(SERVICE_STOPPED, kExitWorkerRunsElsewhere);
+    return;
+  }
+  host_ = &host;
+  status_.Settled(SERVICE_RUNNING);
+  // The requests wake Serve; the end is seen within its wait.
+  while (!end_ && !host.WorkerEnded()) {
+    host.Serve(200ms);
+    FollowPauseAndContinue();
+  }
+  const bool cut_step_short = system_ends_;
+  host_ = nullptr;
+  WithCheckpoints(SERVICE_STOP_PENDING,
+                  [&] { host.End(cut_step_short, cut_step_short ? kSystemEndLogLine : kStoppedLogLine); });
+  status_.Settled(SERVICE_STOPPED);
+}
+
+// A pause is settled once the worker waits at its gate, a continue once it runs again; meanwhile the
+// manager sees the checkpoints go on.
+void Service::FollowPauseAndContinue() {
+  UnattendedHost* host = host_;
+  const DWORD current = status_.Current();
+  if (current == SERVICE_PAUSE_PENDING) {
+    if (host->CurrentState() == WorkerControl::State::Paused) {
+      status_.Settled(SERVICE_PAUSED);
+    } else {
+      status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
+    }
+  } else if (current == SERVICE_CONTINUE_PENDING && host->CurrentState() == WorkerControl::State::Running) {
+    status_.Settled(SERVICE_RUNNING);
+  }
+}
+
+// On the dispatcher's thread: every request goes to the service's thread, which carries it out.
+DWORD Service::OnControl(DWORD control) {
+  UnattendedHost* host = host_;
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+    case SERVICE_CONTROL_PRESHUTDOWN:
+      system_ends_ = control != SERVICE_CONTROL_STOP;
+      end_ = true;
+      return NO_ERROR;
+    case SERVICE_CONTROL_PAUSE:
+      if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+      status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
+      host->RequestPause();
+      return NO_ERROR;
+    case SERVICE_CONTROL_CONTINUE:
+      if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+      status_.Pending(SERVICE_CONTINUE_PENDING, kCheckpointHintMilliseconds);
+      host->RequestContinue();
+      return NO_ERROR;
+    case SERVICE_CONTROL_PARAMCHANGE:
+      if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+      host->RequestReload();
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;  // the manager keeps the status last reported
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+// One service runs in the process; it lives until the process ends, since the dispatcher may call the
+// handler until then.
+std::optional<Service> the_service;
+std::atomic<Service*> registered{nullptr};
+
+DWORD WINAPI OnControl(DWORD control, DWORD /*event*/, LPVOID /*data*/, LPVOID /*context*/) {
+  Service* service = registered;
+  if (service == nullptr)
+    return control == SERVICE_CONTROL_INTERROGATE ? NO_ERROR : ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+  return service->OnControl(control);
+}
+
+void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
+  const SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(kServiceName, OnControl, nullptr);
+  if (handle == nullptr) return;
+  the_service.emplace(handle);
+  registered = &*the_service;
+  the_service->Run();
+}
+
+}  // namespace
+}  // namespace vigilato::service
+
+int wmain() {
+  // The logs go to LOG under the working folder: the program's own, not System32 where a service starts.
+  SetCurrentDirectoryW(vigilato::ExecutableFolder().c_str());
+  SERVICE_TABLE_ENTRYW table[] = {{vigilato::service::kServiceName, vigilato::service::ServiceMain},
+                                  {nullptr, nullptr}};
+  if (StartServiceCtrlDispatcherW(table)) return 0;
+  if (GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+    std::fprintf(stderr,
+                 "vigilato-service: runs only as a Windows service, started by the service control manager "
+                 "(sc create Vigilato binPath= C:\\Vigilato\\vigilato-service.exe start= delayed-auto)\n");
+  }
+  return 1;
+}

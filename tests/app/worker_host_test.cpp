@@ -1,0 +1,159 @@
+// The life of the worker in a host with no window (vigilato-headless, the service), against a seeded
+// station database and the price-service simulator: start-up, pause and continue, the settings reload,
+// the orderly end, and a host that may not run the worker because another process holds the guard.
+#include "app/worker_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "config/settings.h"
+#include "data/database_module.h"
+#include "monitor/thread_monitora_preco.h"
+#include "monitor/worker_station.h"
+#include "platform/cp1252.h"
+#include "platform/worker_guard.h"
+#include "sim_replies.h"
+#include "support/monitor_log.h"
+
+namespace vigilato {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WorkerStation;
+
+WorkerStation::Options FuelsOnly() {
+  WorkerStation::Options options;
+  options.data.item_count = 8;
+  options.data.fuel_share = 0.5;
+  options.tipo_envio = kTipoEnvioCombustivel;
+  return options;
+}
+
+class UnattendedHostTest : public ::testing::Test {
+ protected:
+  UnattendedHostTest() { station_.Settings().SaveParams(); }
+
+  // Serves the host until `done` holds or `limit` passes; whether it holds.
+  bool ServeUntil(UnattendedHost& host, const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = 60s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      host.Serve(20ms);
+    }
+    return true;
+  }
+
+  bool Published(const std::string& cod_barra) {
+    return station_.Simulator().Record().Latest(cod_barra).has_value();
+  }
+  int ListRequests() { return station_.Simulator().Record().RequestCount(kProductListPath); }
+
+  WorkerStation station_{FuelsOnly()};
+  const std::string fuel_ = *station_.Barcodes("where ind_combustivel = 'S'").begin();
+  const std::string shop_item_ = *station_.Barcodes("where ind_combustivel = 'N'").begin();
+  std::filesystem::path settings_file_ = station_.Folder() / "Vigilato.ini";
+  WorkerGuard guard_{(station_.Folder() / "worker.lock").string()};
+};
+
+TEST_F(UnattendedHostTest, StartsMonitoringAndEndsInOrderWithItsLine) {
+  {
+    UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+    ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+    EXPECT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+    EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
+    host.End(false, "the host's end");
+    EXPECT_TRUE(host.WorkerEnded());
+    EXPECT_FALSE(host.Host().DM()->Connected());
+  }
+  EXPECT_EQ(test::MonitorLogLinesStartingWith("the host's end"), 1);
+}
+
+// Paused, the worker waits at its gate: a change made then is not published, and goes out once the host
+// continues.
+TEST_F(UnattendedHostTest, NothingIsPublishedWhilePausedAndTheBacklogGoesOutOnContinue) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+  ASSERT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+
+  host.RequestPause();
+  ASSERT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+  ASSERT_TRUE(host.Host().Worker()->IsPaused());
+  const int requests = ListRequests();
+  const Money new_price = Money::FromCount(station_.ItemPrices().at(fuel_).ten_thousandths + 1234);
+  station_.SetPrice(fuel_, new_price);
+  ServeUntil(
+      host, [] { return false; }, 2500ms);
+  EXPECT_FALSE(station_.PublishedAt(fuel_, new_price));
+  EXPECT_EQ(ListRequests(), requests) << "a paused worker sent";
+
+  host.RequestContinue();
+  EXPECT_TRUE(ServeUntil(host, [&] { return station_.PublishedAt(fuel_, new_price); }));
+  EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
+}
+
+// The reload reads Vigilato.ini again: a kind of sending that now takes the shop items makes the next
+// detection pass record them, and they are published. The reload is logged; the worker runs on.
+TEST_F(UnattendedHostTest, AReloadReadsTheSettingsFileAgainAndTheWorkerGoesOn) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+  ASSERT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+  EXPECT_FALSE(Published(shop_item_)) << "fuels only, so far";
+
+  TSettings edited(settings_file_);
+  edited.SetTipoEnvio(kTipoEnvioCombustivelEItem);
+  edited.SaveParams();
+  host.RequestReload();
+  ASSERT_TRUE(ServeUntil(host, [&] { return !host.ReloadPending(); }));
+  EXPECT_EQ(host.Host().Settings()->TipoEnvio(), kTipoEnvioCombustivelEItem);
+  EXPECT_TRUE(host.Host().DM()->Connected());
+  EXPECT_TRUE(ServeUntil(host, [&] { return Published(shop_item_); }));
+  EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kSettingsReloadedLogLine)), 1);
+}
+
+// A paused worker stays paused after a reload: the reload does not decide the state.
+TEST_F(UnattendedHostTest, AReloadWhilePausedLeavesTheWorkerPaused) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+  host.RequestPause();
+  ASSERT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+  host.RequestReload();
+  ASSERT_TRUE(ServeUntil(
+      host, [&] { return test::MonitorLogLinesStartingWith(Utf8ToCp1252(kSettingsReloadedLogLine)) == 1; }));
+  ServeUntil(
+      host, [] { return false; }, 300ms);
+  EXPECT_EQ(host.CurrentState(), WorkerControl::State::Paused);
+  EXPECT_TRUE(host.Host().Worker()->IsPaused());
+}
+
+// A database that does not answer at start-up is no reason to stop: the worker runs and keeps trying.
+TEST_F(UnattendedHostTest, AnUnknownAliasStartsTheWorkerAllTheSameAndIsLogged) {
+  TSettings edited(settings_file_);
+  edited.SetAliasOrv("NAO_EXISTE");
+  edited.SaveParams();
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  EXPECT_EQ(host.Start(), UnattendedHost::StartResult::kWaitingForDatabase);
+  EXPECT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Running; }));
+  EXPECT_GE(test::MonitorLogLinesStartingWith("Erro DMConectar: "), 1);
+}
+
+// Another process holds the station's guard: nothing is made, nothing watched, and the host says why.
+TEST_F(UnattendedHostTest, AGuardHeldElsewhereStartsNothing) {
+  const WorkerGuard refused((station_.Folder() / "worker.lock").string());
+  ASSERT_TRUE(refused.HeldElsewhere());
+  UnattendedHost host(refused, settings_file_, station_.AliasFile());
+  EXPECT_EQ(host.Start(), UnattendedHost::StartResult::kRefused);
+  EXPECT_EQ(host.Host().Worker(), nullptr);
+  EXPECT_EQ(host.Host().DM(), nullptr);
+  EXPECT_EQ(host.Host().Status().Snapshot().worker_refused, WorkerRunsElsewhereText(refused));
+  host.End(false, "never logged");
+  EXPECT_EQ(test::MonitorLogLinesStartingWith("never logged"), 0);
+  EXPECT_EQ(ListRequests(), 0);
+}
+
+}  // namespace
+}  // namespace vigilato

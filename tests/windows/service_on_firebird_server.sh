@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Under Wine, vigilato-service.exe registered with the service control manager of a prefix of the test's
+# own (sc create, sc start), with the Firebird client the build ships beside it, against a station
+# database on a Firebird server on loopback and the price-service simulator (station_on_firebird_server.sh):
+# it publishes the first list and a changed price with no other program of the project running; paused,
+# it publishes nothing; continued, the backlog goes out; PARAMCHANGE re-reads its settings; stopped, it
+# ends in order and logs its end, in LOG beside the program (its working folder is its own). Wine's sc has
+# no pause, continue or paramchange: service-control.exe, the tests' own, sends them. (The simulator runs
+# in the same prefix and keeps it up: Wine ends its services once the last ordinary process has gone.)
+#   VIGILATO_WINEPREFIX=PREFIX service_on_firebird_server.sh x64|x86 BIN_DIR SERVICE_CONTROL.exe
+set -euo pipefail
+target=$1
+bin=$2
+control_program=$3
+source "$(dirname "$0")/station_on_firebird_server.sh"
+readonly service=VigilatoTeste
+
+control() { "$wine_run" "$target" "$control_program" "$service" "$@" 2>&1 | tr -d '\r'; }
+sc() { "$wine_run" "$target" sc "$@" 2>&1 | tr -d '\r'; }
+logged() { LC_ALL=C grep -a -q -F "$(printf '%s' "$1" | iconv -f UTF-8 -t CP1252)" "$work"/program/LOG/_Vigilato*.log 2>/dev/null; }
+
+start_station
+prepare_program vigilato-service.exe
+nothing_published_yet
+program_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath -w "$work/program/vigilato-service.exe" 2>/dev/null | tr -d '\r')
+[ -n "$program_windows" ] || fail "no Windows path for the service's program"
+sc create "$service" binPath= "$program_windows" >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
+sc start "$service" >"$work/sc-start.txt" || { cat "$work/sc-start.txt" >&2; fail "sc start"; }
+control wait running 60 >/dev/null || fail "the service did not report running: $(control state)"
+
+wait_for 180 products_arrived || fail "the service's first publication did not reach the simulator"
+change_price "$item" 7.1234
+wait_for 120 price_arrived "$item" 7.1234 || fail "a changed price did not reach the simulator"
+wait_for 60 marked "$item" 7.1234 || fail "the published price was not marked in the monitoring table"
+[ -d "$work/program/LOG" ] || fail "no LOG folder beside the program: its working folder is not its own"
+
+# Paused at the worker's gate, it publishes nothing; continued, the change made meanwhile goes out.
+control pause >/dev/null || fail "PAUSE was refused"
+control wait paused 120 >/dev/null || fail "the service did not report paused: $(control state)"
+change_price "$item" 7.2345
+sleep 5
+! price_arrived "$item" 7.2345 || fail "the paused service published"
+control continue >/dev/null || fail "CONTINUE was refused"
+control wait running 60 >/dev/null || fail "the service did not report running after CONTINUE: $(control state)"
+wait_for 120 price_arrived "$item" 7.2345 || fail "the backlog did not go out after CONTINUE"
+
+# The settings changed and PARAMCHANGE sent: the service reads them again and goes on publishing.
+control paramchange >/dev/null || fail "PARAMCHANGE was refused"
+wait_for 60 logged "Configurações relidas" || fail "PARAMCHANGE did not re-read the settings"
+change_price "$item" 7.3456
+wait_for 120 price_arrived "$item" 7.3456 || fail "no publication after PARAMCHANGE"
+[ "$(control interrogate)" = running ] || fail "INTERROGATE did not tell running"
+
+control stop >/dev/null || fail "STOP was refused"
+control wait stopped 120 >/dev/null || fail "the service did not stop: $(control state)"
+logged "Serviço parado: monitor encerrado" || fail "the service's end was not logged"
+sc delete "$service" >/dev/null || true
+echo "the service published, paused (nothing published), continued (the backlog published), re-read its settings and stopped in order"
