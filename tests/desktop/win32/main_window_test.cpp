@@ -76,7 +76,8 @@ TEST_F(MainWindowTest, StartAndStopFollowTheWorkersRealState) {
   SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar), BM_CLICK, 0, 0);
   EXPECT_EQ(Text(TFrmPrincipal::kBtnIniciarParar), "Parar");
   EXPECT_FALSE(Enabled(TFrmPrincipal::kBtnConfig));
-  EXPECT_FALSE(station_->Worker().IsPaused());
+  // Only the worker's thread leaves the gate: the click asked it to.
+  EXPECT_TRUE(test::ServeUntil([this] { return !station_->Worker().IsPaused(); }));
 
   SendMessageW(window_->ControlWindow(TFrmPrincipal::kBtnIniciarParar), BM_CLICK, 0, 0);
   // "Iniciar" and the settings button come back once the worker has really stopped at its gate.
