@@ -34,15 +34,22 @@ using namespace std::chrono_literals;
 class ServingShell : public DesktopShell {
  public:
   WorkerControl& MakeMainWindow(TDM&, TSettings&, TThreadMonitoraPreco& worker) override {
-    control = std::make_unique<WorkerControl>(
-        worker, [this](std::function<void()> call) { main_thread.Post(std::move(call)); });
+    // As the shells do, a call still queued when the control has gone does nothing.
+    control = std::make_unique<WorkerControl>(worker, [this, alive = alive_](std::function<void()> call) {
+      main_thread.Post([alive, call = std::move(call)] {
+        if (*alive) call();
+      });
+    });
     return *control;
   }
   void PutTrayUp() override {}
   void ShowMainWindow() override {}
   bool RunConfigDialog(TSettings&, TDM&, TThreadMonitoraPreco*) override { return false; }
   void ReportError(const std::string& text) override { errors.push_back(text); }
-  void ReleaseViews() override { control.reset(); }
+  void ReleaseViews() override {
+    *alive_ = false;
+    control.reset();
+  }
   void ServeEventsBriefly() override {
     if (on_serve) on_serve();
     if (main_thread.Serve() == 0) std::this_thread::sleep_for(5ms);
@@ -52,6 +59,9 @@ class ServingShell : public DesktopShell {
   std::vector<std::string> errors;
   std::unique_ptr<WorkerControl> control;
   testing::MainThreadQueue main_thread;
+
+ private:
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Lets a frozen server go on after `limit` unless the test did so before: a build that waits for the
