@@ -8,6 +8,8 @@
 // (installer-directory.png, installer-finish.png). Its exit code is the installer's; 10 when a page did
 // not come within a minute.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <objbase.h>
 
 #include <cstdio>
 #include <string>
