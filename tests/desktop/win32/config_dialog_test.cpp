@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "config/alias_file.h"
 #include "desktop/win32/config_dialog.h"
@@ -127,24 +129,34 @@ TEST_F(ConfigDialogTest, ConfirmingWithoutAHostSaysDadosInvalidosAndStaysOpen) {
   for (const auto& confirm : confirmations) {
     TFrmConfig dialog = MakeDialog();
     dialog.Load(SettingsValues{.AliasOrv = "x", .HostClone = "", .TipoEnvio = "", .SubGrupos = ""});
-    std::string said;
+    // Shared with the watches, which may outlive this loop's turn when no message comes.
+    const auto said = std::make_shared<std::string>();
+    const auto box_seen = std::make_shared<bool>(false);
     HWND window = dialog.Window();
     test::WhenWindowAppears([window] { return window; },
-                            [&](HWND) {
+                            [&confirm, &dialog, window, box_seen](HWND) {
+                              const auto asked = std::chrono::steady_clock::now();
                               confirm(dialog);
-                              // Enabled again once the message has gone (or never disabled, when none
-                              // came): only the close box ends it now.
+                              // Enabled again once the message has gone: only the close box ends it now.
+                              // A key is handled when the loop comes to it, so the dialog is still enabled
+                              // before the message comes; without a message it is closed after a while.
                               test::WhenWindowAppears(
-                                  [window] { return IsWindowEnabled(window) ? window : nullptr; },
+                                  [window, box_seen, asked] {
+                                    const bool waited = *box_seen || std::chrono::steady_clock::now() >
+                                                                         asked + std::chrono::seconds(10);
+                                    return IsWindow(window) && IsWindowEnabled(window) && waited ? window
+                                                                                                 : nullptr;
+                                  },
                                   [](HWND shown) { PostMessageW(shown, WM_CLOSE, 0, 0); });
                             });
     test::WhenWindowAppears([] { return test::VisibleThreadWindow(L"#32770"); },
-                            [&](HWND box) {
-                              said = test::MessageBoxText(box);
+                            [said, box_seen](HWND box) {
+                              *said = test::MessageBoxText(box);
                               SendMessageW(box, WM_COMMAND, IDOK, 0);
+                              *box_seen = true;
                             });
     EXPECT_FALSE(dialog.ShowModal());
-    EXPECT_EQ(said, "Dados inválidos!");
+    EXPECT_EQ(*said, "Dados inválidos!");
   }
 }
 
