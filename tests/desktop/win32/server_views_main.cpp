@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "desktop_on_station.h"
+#include "watches_per_test.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  vigilato::win32_shell::test::ForgetWatchesAfterEachTestFromNowOn();
   const int result = RUN_ALL_TESTS();
   CoUninitialize();
   return result;

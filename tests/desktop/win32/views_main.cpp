@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "watches_per_test.h"
+
 int main(int argc, char** argv) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   ::testing::InitGoogleTest(&argc, argv);
+  vigilato::win32_shell::test::ForgetWatchesAfterEachTestFromNowOn();
   const int result = RUN_ALL_TESTS();
   CoUninitialize();
   return result;

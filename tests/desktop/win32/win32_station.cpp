@@ -70,6 +70,11 @@ void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act
   Watches()[timer] = {std::move(find), std::move(act)};
 }
 
+void ForgetWatches() {
+  for (const auto& watch : Watches()) KillTimer(nullptr, watch.first);
+  Watches().clear();
+}
+
 HWND VisibleThreadWindow(const wchar_t* window_class) {
   ClassSearch search{window_class, nullptr};
   EnumThreadWindows(GetCurrentThreadId(), FindOfClass, reinterpret_cast<LPARAM>(&search));

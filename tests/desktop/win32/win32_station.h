@@ -32,6 +32,9 @@ bool ServeUntil(const std::function<bool()>& done,
 // Runs `act` once on this thread as soon as `find` returns a visible window (polled every 50 ms by a
 // thread timer, so also inside a modal loop).
 void WhenWindowAppears(std::function<HWND()> find, std::function<void(HWND)> act);
+// Ends the watches still waiting (what they would act on belongs to a test that has ended: a watch left
+// behind would run in a later test over released objects).
+void ForgetWatches();
 
 // A window of class `window_class` on this thread that `owner` owns, shown or not, or null.
 HWND OwnedWindowOfClass(HWND owner, const wchar_t* window_class);
