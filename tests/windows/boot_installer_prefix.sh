@@ -6,9 +6,4 @@
 set -euo pipefail
 prefix=$1
 rm -rf "$prefix"
-mkdir -p "$(dirname "$prefix")"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES=mscoree,mshtml=
-/usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
-/usr/lib/wine/wineserver -w
-# What scripts/wine-run looks for before it boots a prefix itself.
-touch "$prefix/.vigilato-ready"
+"$(cd "$(dirname "$0")/../.." && pwd)/scripts/wine-prefix-setup" "$prefix"
