@@ -20,7 +20,8 @@
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=README.md -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
-; installed) and, where they were built, cortessa-encode.exe and abastix-sim.exe.
+; installed) and, where they were built, vigilato-service.exe (without it the service option stops the
+; installation), cortessa-encode.exe and abastix-sim.exe.
 ; TARGET picks the installer's own bitness (x86-unicode, the default); it matches the programs' bitness,
 ; which is the Windows' own: the client beside the program talks to any Firebird server from 2.5 on,
 ; whatever the bitness of the station's Firebird.
@@ -318,29 +319,33 @@ Function ElevateForService
   Quit
 FunctionEnd
 
-; The option's check box, where the space texts were: they share the line below it.
+; The option's check box, across the page above the folder's box, where the page's text leaves room.
 Function AddServiceOption
   System::Call "*(i,i,i,i)p.r1"
+  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.Text, p r1)"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
+  System::Call "*$1(i.r2,i.r3,i.r4,i)"
+  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.DirectoryBox, p r1)"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
+  System::Call "*$1(i,i.r5,i,i)"
   System::Call "user32::GetWindowRect(p $mui.DirectoryPage.SpaceRequired, p r1)"
-  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
-  System::Call "*$1(i.r2,i.r3,i.r4,i.r5)"
-  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.SpaceAvailable, p r1)"
-  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
   System::Call "*$1(i,i.r6,i,i.r7)"
   System::Free $1
-  IntOp $4 $4 - $2  ; the texts' width
-  IntOp $8 $6 - $3  ; the check box's height: the first text's line
+  IntOp $4 $4 - $2  ; the text's width
+  IntOp $8 $7 - $6  ; a line of text
+  IntOp $8 $8 + 6   ; the check box's height
+  IntOp $9 $5 - $8
+  IntOp $9 $9 - 6   ; the check box's top
   ; WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX
   System::Call 'user32::CreateWindowExW(i 0, w "Button", w "${SERVICE_OPTION_TEXT}", i 0x50010003, \
-    i r2, i r3, i r4, i r8, p $mui.DirectoryPage, p 1300, p 0, p 0) p.r0'
+    i r2, i r9, i r4, i r8, p $mui.DirectoryPage, p 1300, p 0, p 0) p.r0'
   StrCpy $ServiceBox $0
-  SendMessage $mui.DirectoryPage.SpaceRequired ${WM_GETFONT} 0 0 $1
+  SendMessage $mui.DirectoryPage.Text ${WM_GETFONT} 0 0 $1
   SendMessage $ServiceBox ${WM_SETFONT} $1 1
-  IntOp $8 $7 - $6
-  IntOp $4 $4 / 2
-  System::Call "user32::SetWindowPos(p $mui.DirectoryPage.SpaceRequired, p 0, i r2, i r6, i r4, i r8, i 0x14)"
-  IntOp $2 $2 + $4
-  System::Call "user32::SetWindowPos(p $mui.DirectoryPage.SpaceAvailable, p 0, i r2, i r6, i r4, i r8, i 0x14)"
+  ; The text ends above it.
+  IntOp $7 $9 - $3
+  IntOp $7 $7 - 2
+  System::Call "user32::SetWindowPos(p $mui.DirectoryPage.Text, p 0, i 0, i 0, i r4, i r7, i 0x16)"
   ${If} $ServiceMode == 1
     SendMessage $ServiceBox ${BM_SETCHECK} ${BST_CHECKED} 0
   ${EndIf}
@@ -486,6 +491,14 @@ Section "Vigilato" SecProgram
   !insertmacro ForEachReportLine ReportFound
 
   ; Everything that could stop the installation is asked before anything changes.
+  !if ! /FileExists "${PROGRAMS}\vigilato-service.exe"
+    ${If} $ServiceMode == 1
+      StrCpy $Failed "Este instalador não traz o serviço do Windows (vigilato-service.exe). Nada foi \
+        instalado nem alterado."
+      Push ${EXIT_SERVICE_NOT_REGISTERED}
+      Call StopInstallation
+    ${EndIf}
+  !endif
   Push $INSTDIR
   Call FolderWritable
   Pop $Failed

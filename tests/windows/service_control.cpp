@@ -70,9 +70,8 @@ void PrintConfig(SC_HANDLE service) {
   std::vector<BYTE> buffer(size == 0 ? sizeof(QUERY_SERVICE_CONFIGW) : size);
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
   if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &size)) {
-    const std::map<DWORD, std::string> starts = {{SERVICE_AUTO_START, "auto"},
-                                                 {SERVICE_DEMAND_START, "demand"},
-                                                 {SERVICE_DISABLED, "disabled"}};
+    const std::map<DWORD, std::string> starts = {
+        {SERVICE_AUTO_START, "auto"}, {SERVICE_DEMAND_START, "demand"}, {SERVICE_DISABLED, "disabled"}};
     const auto start = starts.find(config->dwStartType);
     std::printf("start: %s\n", start != starts.end() ? start->second.c_str() : "other");
     std::printf("account: %s\n", Utf8(config->lpServiceStartName).c_str());
@@ -81,14 +80,15 @@ void PrintConfig(SC_HANDLE service) {
   const auto delayed = Config2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO);
   std::printf("delayed: %s\n",
               delayed.empty() ? "unknown"
-                              : reinterpret_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(delayed.data())->fDelayedAutostart
-                                    ? "1"
-                                    : "0");
+              : reinterpret_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(delayed.data())->fDelayedAutostart
+                  ? "1"
+                  : "0");
   const auto description = Config2(service, SERVICE_CONFIG_DESCRIPTION);
-  std::printf("description: %s\n",
-              description.empty()
-                  ? "unknown"
-                  : Utf8(reinterpret_cast<const SERVICE_DESCRIPTIONW*>(description.data())->lpDescription).c_str());
+  std::printf(
+      "description: %s\n",
+      description.empty()
+          ? "unknown"
+          : Utf8(reinterpret_cast<const SERVICE_DESCRIPTIONW*>(description.data())->lpDescription).c_str());
   const auto failure = Config2(service, SERVICE_CONFIG_FAILURE_ACTIONS);
   if (failure.empty()) {
     std::printf("failure-actions: unknown\n");
@@ -102,17 +102,18 @@ void PrintConfig(SC_HANDLE service) {
     std::printf("\n");
   }
   const auto flag = Config2(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG);
-  std::printf("failure-flag: %s\n",
-              flag.empty() ? "unknown"
-                           : reinterpret_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(flag.data())->fFailureActionsOnNonCrashFailures
-                                 ? "1"
-                                 : "0");
+  std::printf(
+      "failure-flag: %s\n",
+      flag.empty() ? "unknown"
+      : reinterpret_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(flag.data())->fFailureActionsOnNonCrashFailures
+          ? "1"
+          : "0");
 }
 
 int PrintSddl(PSECURITY_DESCRIPTOR descriptor) {
   wchar_t* sddl = nullptr;
-  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                            &sddl, nullptr)) {
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
     std::fprintf(stderr, "ConvertSecurityDescriptorToStringSecurityDescriptor failed: %lu\n", GetLastError());
     return 1;
   }
@@ -135,8 +136,8 @@ int PrintServiceSecurity(SC_HANDLE service) {
 int PrintFolderSecurity(const char* path) {
   const std::wstring folder(path, path + std::char_traits<char>::length(path));
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD result = GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                             nullptr, nullptr, nullptr, &descriptor);
+  const DWORD result = GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                             nullptr, nullptr, nullptr, nullptr, &descriptor);
   if (result != ERROR_SUCCESS) {
     std::fprintf(stderr, "GetNamedSecurityInfo %s failed: %lu\n", path, result);
     return 1;
@@ -167,10 +168,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::wstring name(argv[1], argv[1] + std::char_traits<char>::length(argv[1]));
-  SC_HANDLE service = OpenServiceW(manager, name.c_str(),
-                                   SERVICE_QUERY_STATUS | SERVICE_PAUSE_CONTINUE | SERVICE_STOP |
-                                       SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL |
-                                       SERVICE_QUERY_CONFIG | READ_CONTROL);
+  SC_HANDLE service =
+      OpenServiceW(manager, name.c_str(),
+                   SERVICE_QUERY_STATUS | SERVICE_PAUSE_CONTINUE | SERVICE_STOP | SERVICE_INTERROGATE |
+                       SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_CONFIG | READ_CONTROL);
   if (service == nullptr) {
     const DWORD error = GetLastError();
     std::fprintf(stderr, "OpenService %s failed: %lu\n", argv[1], error);

@@ -11,8 +11,8 @@ bool IsElevated() {
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
-  const bool elevated =
-      GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) && elevation.TokenIsElevated;
+  const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
+                        elevation.TokenIsElevated;
   CloseHandle(token);
   return elevated;
 }
@@ -29,7 +29,8 @@ int RunElevated(const std::wstring& program, const std::wstring& arguments, Repo
     const DWORD error = GetLastError();
     report.Line(L'B', error == ERROR_CANCELLED
                           ? std::wstring(L"a elevação (permissão de administrador) foi recusada")
-                          : L"o instalador não pôde ser executado como administrador (" + SystemMessage(error) + L")");
+                          : L"o instalador não pôde ser executado como administrador (" +
+                                SystemMessage(error) + L")");
     return static_cast<int>(error == 0 ? ERROR_CANCELLED : error);
   }
   WaitForSingleObject(run.hProcess, INFINITE);

@@ -31,8 +31,8 @@ DWORD GrantFolderAccess(const std::wstring& folder, PSID sid, DWORD access) {
   result = SetEntriesInAclW(1, &grant, current, &updated);
   if (result == ERROR_SUCCESS) {
     // Windows passes the inherited entry on to what the folder already holds (the logs written so far).
-    result = SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                   nullptr, nullptr, updated, nullptr);
+    result = SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION, nullptr, nullptr, updated, nullptr);
   }
   LocalFree(updated);
   LocalFree(descriptor);
@@ -47,7 +47,8 @@ DWORD SetOwnFolderRights(const std::wstring& folder, const wchar_t* sddl) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
-  DWORD result = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) ? ERROR_SUCCESS : GetLastError();
+  DWORD result =
+      GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) ? ERROR_SUCCESS : GetLastError();
   if (result == ERROR_SUCCESS) {
     result = SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,

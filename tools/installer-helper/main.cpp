@@ -484,16 +484,18 @@ int Remove(const std::wstring& keep, Report& report) {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
-  const std::set<std::wstring> with_report_only = {L"find",          L"stop",          L"service-installed",
-                                                   L"service-stop",  L"service-start", L"service-remove",
+  const std::set<std::wstring> with_report_only = {L"find",         L"stop",          L"service-installed",
+                                                   L"service-stop", L"service-start", L"service-remove",
                                                    L"elevated"};
   const bool with_one = command == L"check" || command == L"remove" || command == L"service-register";
   const bool with_two = command == L"run-elevated";
-  if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one && argc == 4) || (with_two && argc == 5))) {
-    std::fputws(L"usage: installer-helper find|stop|service-installed|service-stop|service-start|service-remove|"
-                L"elevated REPORT | check|remove KEEP REPORT | service-register FOLDER REPORT | "
-                L"run-elevated PROGRAM ARGUMENTS REPORT\n",
-                stderr);
+  if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one && argc == 4) ||
+        (with_two && argc == 5))) {
+    std::fputws(
+        L"usage: installer-helper find|stop|service-installed|service-stop|service-start|service-remove|"
+        L"elevated REPORT | check|remove KEEP REPORT | service-register FOLDER REPORT | "
+        L"run-elevated PROGRAM ARGUMENTS REPORT\n",
+        stderr);
     return 2;
   }
   Report report(argv[argc - 1]);

@@ -63,14 +63,22 @@ std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 std::wstring StateName(DWORD state) {
   switch (state) {
-    case SERVICE_STOPPED: return L"parado";
-    case SERVICE_START_PENDING: return L"iniciando";
-    case SERVICE_STOP_PENDING: return L"parando";
-    case SERVICE_RUNNING: return L"em execução";
-    case SERVICE_CONTINUE_PENDING: return L"continuando";
-    case SERVICE_PAUSE_PENDING: return L"pausando";
-    case SERVICE_PAUSED: return L"pausado";
-    default: return L"desconhecido";
+    case SERVICE_STOPPED:
+      return L"parado";
+    case SERVICE_START_PENDING:
+      return L"iniciando";
+    case SERVICE_STOP_PENDING:
+      return L"parando";
+    case SERVICE_RUNNING:
+      return L"em execução";
+    case SERVICE_CONTINUE_PENDING:
+      return L"continuando";
+    case SERVICE_PAUSE_PENDING:
+      return L"pausando";
+    case SERVICE_PAUSED:
+      return L"pausado";
+    default:
+      return L"desconhecido";
   }
 }
 
@@ -106,11 +114,12 @@ DWORD CreateOrUpdate(const std::wstring& program, SC_HANDLE& service) {
 // the service's key, where Windows' own keeps it.
 DWORD SetDelayedStart(SC_HANDLE service) {
   SERVICE_DELAYED_AUTO_START_INFO delayed{TRUE};
-  const DWORD result = Succeeded(ChangeServiceConfig2W(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed));
+  const DWORD result =
+      Succeeded(ChangeServiceConfig2W(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed));
   if (result != ERROR_INVALID_LEVEL) return result;
   const DWORD on = 1;
-  return static_cast<DWORD>(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServiceKey, L"DelayedAutoStart", REG_DWORD, &on,
-                                            sizeof(on)));
+  return static_cast<DWORD>(
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServiceKey, L"DelayedAutoStart", REG_DWORD, &on, sizeof(on)));
 }
 
 DWORD SetDescription(SC_HANDLE service) {
@@ -139,7 +148,7 @@ DWORD SetRecoveryOnFailingEnd(SC_HANDLE service) {
 DWORD SetServiceSecurity(SC_HANDLE service) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kServiceSecurity, SDDL_REVISION_1, &descriptor,
-                                                           nullptr)) {
+                                                            nullptr)) {
     return GetLastError();
   }
   const DWORD result = Succeeded(SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor));
@@ -170,8 +179,8 @@ int Installed(Report& report) {
   QueryServiceConfigW(service.get(), nullptr, 0, &size);
   std::vector<BYTE> buffer(size == 0 ? sizeof(QUERY_SERVICE_CONFIGW) : size);
   auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
-  const bool known =
-      QueryServiceConfigW(service.get(), config, static_cast<DWORD>(buffer.size()), &size) && config->lpBinaryPathName;
+  const bool known = QueryServiceConfigW(service.get(), config, static_cast<DWORD>(buffer.size()), &size) &&
+                     config->lpBinaryPathName;
   report.Line(L'I', known ? std::wstring(config->lpBinaryPathName) : std::wstring(kServiceName));
   return 0;
 }
@@ -228,7 +237,8 @@ int Stop(Report& report) {
                                 sizeof(status), &size);
   };
   if (!query()) {
-    report.Line(L'B', L"o estado do serviço Vigilato não pôde ser lido (" + SystemMessage(GetLastError()) + L")");
+    report.Line(L'B',
+                L"o estado do serviço Vigilato não pôde ser lido (" + SystemMessage(GetLastError()) + L")");
     return 1;
   }
   if (status.dwCurrentState == SERVICE_STOPPED) return 0;
@@ -264,7 +274,8 @@ int Stop(Report& report) {
 int Start(Report& report) {
   DWORD error = ERROR_SUCCESS;
   const Handle service(OpenStationService(SERVICE_START, error));
-  if (service && (StartServiceW(service.get(), 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING)) {
+  if (service &&
+      (StartServiceW(service.get(), 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING)) {
     report.Line(L'V', L"serviço Vigilato iniciado");
     return 0;
   }
