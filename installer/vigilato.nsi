@@ -302,22 +302,33 @@ Function .onInit
 FunctionEnd
 
 ; Runs this installer again with an administrator's rights and the parameters on the stack (and the
-; folder), and ends with its exit code, unless this run has them already.
-Function ElevateForService
+; folder), and ends with its exit code, unless this run has them already or is that run (/ELEVADO: where
+; Windows runs it without the rights, with UAC off for a user, say, it goes on and says what it could not
+; do, rather than ask again and again).
+; The folder goes last, as Windows runs the installer (/D=) and the uninstaller (_?=).
+!macro ElevateForService UN FOLDER_SWITCH
+Function ${UN}ElevateForService
   Exch $0
   !insertmacro Helper "elevated"
   Pop $1
+  ${GetParameters} $2
+  ClearErrors
+  ${GetOptions} $2 "/ELEVADO" $3
   ${If} $1 == 0
+  ${OrIfNot} ${Errors}
     Pop $0
     Return
   ${EndIf}
   HideWindow
-  !insertmacro Helper 'run-elevated "$EXEPATH" "$0 /D=$INSTDIR"'
+  !insertmacro Helper 'run-elevated "$EXEPATH" "$0 /ELEVADO ${FOLDER_SWITCH}$INSTDIR"'
   Pop $1
   ${IfThen} $1 == "error" ${|} StrCpy $1 1 ${|}
   SetErrorLevel $1
   Quit
 FunctionEnd
+!macroend
+!insertmacro ElevateForService "" "/D="
+!insertmacro ElevateForService "un." "_?="
 
 ; The option's check box, across the page above the folder's box, where the page's text leaves room.
 Function AddServiceOption
@@ -683,16 +694,9 @@ Function un.onInit
   ${If} $0 == 0
     StrCpy $ServiceMode 1
     ; Only an administrator removes a service.
-    !insertmacro Helper "elevated"
-    Pop $0
-    ${If} $0 != 0
-      ${GetParameters} $R0
-      !insertmacro Helper 'run-elevated "$EXEPATH" "$R0"'
-      Pop $0
-      ${IfThen} $0 == "error" ${|} StrCpy $0 1 ${|}
-      SetErrorLevel $0
-      Quit
-    ${EndIf}
+    ${GetParameters} $R0
+    Push $R0
+    Call un.ElevateForService
   ${EndIf}
 FunctionEnd
 

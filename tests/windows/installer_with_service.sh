@@ -12,9 +12,12 @@
 #   (the simulator is the prefix's ordinary process kept alive, as a station keeps the machine up);
 # - a stop while the price service holds a request it then refuses: the refused price is not marked;
 # - an upgrade with the service running stops it, replaces its program, starts it again;
-# - the uninstall removes the service and keeps Vigilato.ini and LOG.
-#   installer_with_service.sh VERSION installer.nsi README.md BASE_PREFIX service-control.exe vigilato.exe
-#       vigilato-service.exe cortessa-encode.exe abastix-sim.exe installer-helper.exe fbclient.dll ...
+# - the uninstall removes the service and keeps Vigilato.ini and LOG;
+# - in another copy of the prefix, the option checked on the directory page (installer-pages.exe) installs
+#   and starts the service as /SERVICE does.
+#   installer_with_service.sh VERSION installer.nsi README.md BASE_PREFIX service-control.exe
+#       installer-pages.exe vigilato.exe vigilato-service.exe cortessa-encode.exe abastix-sim.exe
+#       installer-helper.exe fbclient.dll ...
 # vigilato.exe's folder (the build's bin folder) also holds station-seed.exe, which makes the station.
 set -euo pipefail
 version=$1
@@ -22,7 +25,8 @@ script=$(realpath "$2")
 readme=$(realpath "$3")
 base=$(realpath "$4")
 control_program=$(realpath "$5")
-shift 5
+installer_pages=$(realpath "$6")
+shift 6
 target=x64
 bin=$(dirname "$(realpath "$1")")
 source "$(dirname "$0")/station_on_firebird_server.sh"
@@ -185,4 +189,23 @@ done
 [ ! -e "$all_users_startup" ] || fail "the uninstall left the all-users Startup shortcut"
 cmp -s "$work/settings.ini" "$install/Vigilato.ini" || fail "the uninstall removed or changed Vigilato.ini"
 logged "Serviço parado: monitor encerrado" || fail "the uninstall removed the logs, or the service's end was not logged"
-echo "installed with /SERVICE: the service published with nobody logged on, after a reboot and a log-off, marked nothing unaccepted when stopped, was upgraded and uninstalled keeping the settings and logs"
+
+# Through the pages, in another copy of the booted prefix: the option checked installs the service.
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+sim_pid=
+export VIGILATO_WINEPREFIX=$work/prefix-pages
+copy_prefix "$VIGILATO_WINEPREFIX"
+status=0
+"$wine_run" x64 "$installer_pages" --service "Z:${installer//\//\\}" </dev/null >"$work/pages-output.txt" 2>&1 || status=$?
+tr -d '\r' <"$work/pages-output.txt"
+[ "$status" -eq 0 ] || fail "the install through the pages with the service option ended with $status"
+grep -q -x -F 'service option: Monitorar também sem usuário conectado (serviço do Windows) (checked)' \
+  <(tr -d '\r' <"$work/pages-output.txt") || fail "the directory page does not offer the service option"
+install=$VIGILATO_WINEPREFIX/drive_c/Vigilato
+[ -f "$install/vigilato-service.exe" ] || fail "the option checked on the page did not install vigilato-service.exe"
+control config | grep -q -x -F 'program: "C:\Vigilato\vigilato-service.exe"' ||
+  fail "the option checked on the page did not register the service"
+# (Wine ends the prefix's services with its last ordinary process, the installer: its log says it started.)
+iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" | grep -q -x -F $'Serviço do Windows: serviço Vigilato iniciado\r' ||
+  fail "the installation through the pages did not start the service"
+echo "installed with /SERVICE: the service published with nobody logged on, after a reboot and a log-off, marked nothing unaccepted when stopped, was upgraded and uninstalled keeping the settings and logs; the option checked on the pages installed it too"
