@@ -9,10 +9,19 @@
 ; finish page and Instalador.log in the installation folder; a folder it cannot write, or an earlier
 ; program it cannot end or whose start-up entries it cannot remove, stops it before it changes anything
 ; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log).
+; With the option "Monitorar também sem usuário conectado (serviço do Windows)" (on the directory page, or
+; /SERVICE silently) it installs for the machine: it asks for an administrator's rights (that mode only),
+; installs vigilato-service.exe and registers it as the service "Vigilato" (installer-helper.exe does it
+; through Windows' service functions), and puts the Startup and Start-menu shortcuts in all users' menus:
+; the desktop program starts at every log-on, as the service's view. An installation over one with the
+; service keeps the service: it is stopped (at most a minute, else nothing is replaced: exit code 5),
+; its files replaced, and started again; a service that cannot be registered or started leaves the
+; program installed with exit code 6. The uninstaller stops and removes the service.
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=README.md -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
-; installed) and, where they were built, cortessa-encode.exe and abastix-sim.exe.
+; installed) and, where they were built, vigilato-service.exe (without it the service option stops the
+; installation), cortessa-encode.exe and abastix-sim.exe.
 ; TARGET picks the installer's own bitness (x86-unicode, the default); it matches the programs' bitness,
 ; which is the Windows' own: the client beside the program talks to any Firebird server from 2.5 on,
 ; whatever the bitness of the station's Firebird.
@@ -51,6 +60,9 @@ OutFile "${OUTFILE}"
 ; Exit codes of a silent install that changed nothing (0: installed; 1 and 2 are NSIS's own).
 !define EXIT_FOLDER_NOT_WRITABLE 3
 !define EXIT_EARLIER_PROGRAM_KEPT 4
+!define EXIT_SERVICE_NOT_STOPPED 5
+!define EXIT_SERVICE_NOT_REGISTERED 6
+!define SERVICE_OPTION_TEXT "Monitorar também sem usuário conectado (serviço do Windows)"
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -85,9 +97,15 @@ Var ReportFunction ; the function ForEachReportLine calls for each line
 Var Line
 Var Kind
 Var Text
+Var ServiceMode    ; 1 when this run installs the service: the option, /SERVICE, or a service found
+Var ServiceFound   ; 1 when an earlier installation registered the service
+Var ServiceStopped ; 1 once this run stopped the service, which it starts again whatever happens
+Var ServiceBox     ; the option's check box on the directory page
+Var ServiceOutcome ; what became of the service, for the finish page
 
 ; The directory page says where an earlier program was found; the finish page what the installation did.
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW AddServiceOption
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolderOnPage
 !define MUI_FINISHPAGE_TEXT "$Outcome"
 !define MUI_FINISHPAGE_TEXT_LARGE
@@ -222,6 +240,17 @@ Function ReportStopped
   ${EndIf}
 FunctionEnd
 
+; The service's steps: "S" stopped, "V" done, "A" a recovery setting Windows did not take (counted).
+Function ReportService
+  ${If} $Kind == "S"
+  ${OrIf} $Kind == "V"
+    !insertmacro Report "Serviço do Windows: $Text"
+  ${ElseIf} $Kind == "A"
+    !insertmacro Report "Aviso: o Windows não aceitou do serviço: $Text"
+    IntOp $Counted $Counted + 1
+  ${EndIf}
+FunctionEnd
+
 Function ReportRemoved
   ${If} $Kind == "R"
     !insertmacro Report "Removido da inicialização do Windows: $Text"
@@ -248,6 +277,92 @@ Function .onInit
       instalar em outra pasta, escolha-a abaixo."
   ${Else}
     StrCpy $DirectoryText "$(^DirText)"
+  ${EndIf}
+  ; The service: asked for, or registered by an earlier installation and kept (only the uninstaller
+  ; removes it).
+  StrCpy $ServiceMode 0
+  StrCpy $ServiceFound 0
+  StrCpy $ServiceStopped 0
+  !insertmacro Helper "service-installed"
+  Pop $0
+  ${If} $0 == 0
+    StrCpy $ServiceFound 1
+    StrCpy $ServiceMode 1
+  ${EndIf}
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/SERVICE" $R1
+  ${IfNot} ${Errors}
+    StrCpy $ServiceMode 1
+  ${EndIf}
+  ${If} $ServiceMode == 1
+    Push $R0
+    Call ElevateForService
+  ${EndIf}
+FunctionEnd
+
+; Runs this installer again with an administrator's rights and the parameters on the stack (and the
+; folder), and ends with its exit code, unless this run has them already or is that run (/ELEVADO: where
+; Windows runs it without the rights, with UAC off for a user, say, it goes on and says what it could not
+; do, rather than ask again and again).
+; The folder goes last, as Windows runs the installer (/D=) and the uninstaller (_?=).
+!macro ElevateForService UN FOLDER_SWITCH
+Function ${UN}ElevateForService
+  Exch $0
+  !insertmacro Helper "elevated"
+  Pop $1
+  ${GetParameters} $2
+  ClearErrors
+  ${GetOptions} $2 "/ELEVADO" $3
+  ${If} $1 == 0
+  ${OrIfNot} ${Errors}
+    Pop $0
+    Return
+  ${EndIf}
+  HideWindow
+  !insertmacro Helper 'run-elevated "$EXEPATH" "$0 /ELEVADO ${FOLDER_SWITCH}$INSTDIR"'
+  Pop $1
+  ${IfThen} $1 == "error" ${|} StrCpy $1 1 ${|}
+  SetErrorLevel $1
+  Quit
+FunctionEnd
+!macroend
+!insertmacro ElevateForService "" "/D="
+!insertmacro ElevateForService "un." "_?="
+
+; The option's check box, across the page above the folder's box, where the page's text leaves room.
+Function AddServiceOption
+  System::Call "*(i,i,i,i)p.r1"
+  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.Text, p r1)"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
+  System::Call "*$1(i.r2,i.r3,i.r4,i)"
+  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.DirectoryBox, p r1)"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.DirectoryPage, p r1, i 2)"
+  System::Call "*$1(i,i.r5,i,i)"
+  System::Call "user32::GetWindowRect(p $mui.DirectoryPage.SpaceRequired, p r1)"
+  System::Call "*$1(i,i.r6,i,i.r7)"
+  System::Free $1
+  IntOp $4 $4 - $2  ; the text's width
+  IntOp $8 $7 - $6  ; a line of text
+  IntOp $8 $8 + 6   ; the check box's height
+  IntOp $9 $5 - $8
+  IntOp $9 $9 - 6   ; the check box's top
+  ; WS_CHILD|WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX
+  System::Call 'user32::CreateWindowExW(i 0, w "Button", w "${SERVICE_OPTION_TEXT}", i 0x50010003, \
+    i r2, i r9, i r4, i r8, p $mui.DirectoryPage, p 1300, p 0, p 0) p.r0'
+  StrCpy $ServiceBox $0
+  SendMessage $mui.DirectoryPage.Text ${WM_GETFONT} 0 0 $1
+  SendMessage $ServiceBox ${WM_SETFONT} $1 1
+  ; The text ends above it.
+  IntOp $7 $9 - $3
+  IntOp $7 $7 - 2
+  System::Call "user32::SetWindowPos(p $mui.DirectoryPage.Text, p 0, i 0, i 0, i r4, i r7, i 0x16)"
+  ${If} $ServiceMode == 1
+    SendMessage $ServiceBox ${BM_SETCHECK} ${BST_CHECKED} 0
+  ${EndIf}
+  ; A service registered before stays; the uninstaller removes it.
+  ${If} $ServiceFound == 1
+    EnableWindow $ServiceBox 0
   ${EndIf}
 FunctionEnd
 
@@ -304,6 +419,14 @@ Function CheckFolderOnPage
     MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
     Abort
   ${EndIf}
+  SendMessage $ServiceBox ${BM_GETCHECK} 0 0 $0
+  ${If} $0 == ${BST_CHECKED}
+  ${AndIf} $ServiceMode != 1
+    StrCpy $ServiceMode 1
+    ; Elevated, the installer goes on in a run of its own, the option chosen.
+    Push "/SERVICE"
+    Call ElevateForService
+  ${EndIf}
 FunctionEnd
 
 ; Stops the installation before anything changed: $Failed says why; the log goes to %TEMP%.
@@ -312,6 +435,10 @@ Function StopInstallation
   !insertmacro Report "$Failed"
   FileClose $Log
   CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$TEMP\Vigilato-Instalador.log"
+  ; A service this run stopped runs again on the files it had.
+  ${If} $ServiceStopped == 1
+    !insertmacro Helper "service-start"
+  ${EndIf}
   MessageBox MB_OK|MB_ICONSTOP "$Failed$\r$\n$\r$\nDetalhes: $TEMP\Vigilato-Instalador.log" /SD IDOK
   SetErrorLevel $0
   Pop $0
@@ -324,9 +451,48 @@ Function StartInstalledProgram
   Exec '"$INSTDIR\vigilato.exe"'
 FunctionEnd
 
+; Registers the service for this installation (or brings it up to date) and starts it.
+Function RegisterService
+  !insertmacro Helper 'service-register "$INSTDIR"'
+  Pop $0
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportService
+  StrCpy $R5 $Counted
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    !insertmacro Report "O serviço do Windows não pôde ser registrado: veja acima."
+    StrCpy $ServiceOutcome "O serviço do Windows NÃO foi registrado: veja Instalador.log."
+    SetErrorLevel ${EXIT_SERVICE_NOT_REGISTERED}
+    Return
+  ${EndIf}
+  !insertmacro Helper "service-start"
+  Pop $0
+  StrCpy $ServiceStopped 0
+  !insertmacro ForEachReportLine ReportService
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $ServiceOutcome "O serviço do Windows foi registrado mas NÃO iniciou: veja Instalador.log."
+    SetErrorLevel ${EXIT_SERVICE_NOT_REGISTERED}
+    Return
+  ${EndIf}
+  StrCpy $ServiceOutcome "Serviço do Windows registrado e iniciado: o monitoramento segue sem usuário conectado."
+  ${If} $R5 != 0
+    StrCpy $ServiceOutcome "$ServiceOutcome Avisos: $R5 (veja Instalador.log)."
+  ${EndIf}
+FunctionEnd
+
 Section "Vigilato" SecProgram
   SectionIn RO
-  SetShellVarContext current
+  ; With the service the installation is the machine's: every user's log-on starts the service's view.
+  ${If} $ServiceMode == 1
+    SetShellVarContext all
+  ${Else}
+    SetShellVarContext current
+  ${EndIf}
   FileOpen $Log "$PLUGINSDIR\Instalador.log" w
   FileWriteUTF16LE /BOM $Log ""
   ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
@@ -336,6 +502,14 @@ Section "Vigilato" SecProgram
   !insertmacro ForEachReportLine ReportFound
 
   ; Everything that could stop the installation is asked before anything changes.
+  !if ! /FileExists "${PROGRAMS}\vigilato-service.exe"
+    ${If} $ServiceMode == 1
+      StrCpy $Failed "Este instalador não traz o serviço do Windows (vigilato-service.exe). Nada foi \
+        instalado nem alterado."
+      Push ${EXIT_SERVICE_NOT_REGISTERED}
+      Call StopInstallation
+    ${EndIf}
+  !endif
   Push $INSTDIR
   Call FolderWritable
   Pop $Failed
@@ -356,6 +530,24 @@ Section "Vigilato" SecProgram
     Call StopInstallation
   ${EndIf}
 
+  ; The service, running on the files about to be replaced, stops first: they are replaced only once its
+  ; process has ended.
+  ${If} $ServiceFound == 1
+    !insertmacro Helper "service-stop"
+    Pop $0
+    StrCpy $ServiceStopped 1
+    !insertmacro ForEachReportLine ReportService
+    StrCpy $Counted 0
+    !insertmacro ForEachReportLine ReportBlocked
+    ${If} $0 != 0
+    ${OrIf} $Counted != 0
+      StrCpy $Failed "O serviço Vigilato não parou em um minuto: nenhum arquivo foi substituído. Pare o \
+        serviço (Serviços do Windows) e instale de novo."
+      Push ${EXIT_SERVICE_NOT_STOPPED}
+      Call StopInstallation
+    ${EndIf}
+  ${EndIf}
+
   ; A running copy, of this folder or another, is ended before its files are replaced: two would send
   ; every change twice.
   !insertmacro Helper "stop"
@@ -373,6 +565,7 @@ Section "Vigilato" SecProgram
   ${EndIf}
   ; Files of the earlier program that this one replaces must be writable now that it has ended.
   !insertmacro CheckReplaceable vigilato.exe
+  !insertmacro CheckReplaceable vigilato-service.exe
   !insertmacro CheckReplaceable fbclient.dll
   !insertmacro CheckReplaceable firebird.msg
   !insertmacro CheckReplaceable IPLicense.txt
@@ -420,6 +613,11 @@ Section "Vigilato" SecProgram
   !ifdef README
     File "/oname=LEIA-ME.txt" "${README}"
   !endif
+  !if /FileExists "${PROGRAMS}\vigilato-service.exe"
+    ${If} $ServiceMode == 1
+      File "${PROGRAMS}\vigilato-service.exe"
+    ${EndIf}
+  !endif
   ; Vigilato.ini and LOG are never written here: the program makes them, and an upgrade keeps them.
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
@@ -430,16 +628,28 @@ Section "Vigilato" SecProgram
   CreateShortCut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
 
   WriteUninstaller "$INSTDIR\Desinstalar.exe"
-  WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
-  WriteRegStr HKCU "${SETTINGS_KEY}" "Version" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\vigilato.exe"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Desinstalar.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Desinstalar.exe" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ; HKCU, or HKLM for the machine's installation with the service.
+  WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
+  WriteRegStr SHCTX "${SETTINGS_KEY}" "Version" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\vigilato.exe"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Desinstalar.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Desinstalar.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${If} $ServiceMode == 1
+    ; What a per-user installation of this user left is now the machine's.
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "${SETTINGS_KEY}"
+    SetShellVarContext current
+    Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
+    RMDir "$SMPROGRAMS\${PRODUCT}"
+    SetShellVarContext all
+    Call RegisterService
+  ${EndIf}
 
   ; One copy starts at log-on: every other entry that would start a vigilato.exe goes, the installer's own
   ; shortcut above stays.
@@ -466,20 +676,75 @@ Section "Vigilato" SecProgram
   ${If} $R3 != 0
     StrCpy $Outcome "$Outcome$\r$\nEntradas de inicialização removidas: $R3."
   ${EndIf}
+  ${If} $ServiceMode == 1
+    StrCpy $Outcome "$Outcome$\r$\n$ServiceOutcome"
+  ${EndIf}
   StrCpy $Outcome "$Outcome$\r$\nDetalhes em Instalador.log, nessa pasta."
   !insertmacro Report "Instalação concluída."
   FileClose $Log
   CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$INSTDIR\Instalador.log"
 SectionEnd
 
-Section "Uninstall"
-  Call un.EndRunningProgram
-  SetShellVarContext current
+Function un.onInit
+  StrCpy $ServiceMode 0
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\installer-helper.exe" "${PROGRAMS}\installer-helper.exe"
+  !insertmacro Helper "service-installed"
+  Pop $0
+  ${If} $0 == 0
+    StrCpy $ServiceMode 1
+    ; Only an administrator removes a service.
+    ${GetParameters} $R0
+    Push $R0
+    Call un.ElevateForService
+  ${EndIf}
+FunctionEnd
+
+; The helper's last report in the details.
+Function un.DetailReport
+  ClearErrors
+  FileOpen $2 "$PLUGINSDIR\report.txt" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileReadUTF16LE $2 $Line
+      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+      StrCpy $Text $Line -2 2
+      DetailPrint "Serviço do Windows: $Text"
+    ${Loop}
+    FileClose $2
+  ${EndIf}
+FunctionEnd
+
+!macro RemoveShortcuts
   Delete "$SMSTARTUP\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
+!macroend
+
+Section "Uninstall"
+  Call un.EndRunningProgram
+  ${If} $ServiceMode == 1
+    !insertmacro Helper "service-remove"
+    Pop $0
+    Call un.DetailReport
+    ${If} $0 != 0
+      MessageBox MB_OK|MB_ICONSTOP "O serviço Vigilato não pôde ser parado e removido: nada foi desinstalado." /SD IDOK
+      SetErrorLevel ${EXIT_SERVICE_NOT_STOPPED}
+      Quit
+    ${EndIf}
+    SetShellVarContext all
+    !insertmacro RemoveShortcuts
+    ; The service's status for the desktop program; its logs stay in LOG.
+    RMDir /r "$INSTDIR\Status"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
+  ${EndIf}
+  SetShellVarContext current
+  !insertmacro RemoveShortcuts
   Delete "$INSTDIR\vigilato.exe"
+  Delete "$INSTDIR\vigilato-service.exe"
   Delete "$INSTDIR\fbclient.dll"
   Delete "$INSTDIR\firebird.msg"
   Delete "$INSTDIR\IPLicense.txt"

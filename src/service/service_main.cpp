@@ -10,7 +10,9 @@
 // CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"), PARAMCHANGE with the
 // settings reload ("re-read Vigilato.ini and the station's identity"), and INTERROGATE. Its working folder
 // is its own folder, so its logs go to LOG beside the program, as the desktop program's do. Where another
-// process holds the station's worker guard it logs why and stops with its own exit code 3.
+// process holds the station's worker guard it logs why and stops without reporting a failure: the
+// station is served, and the recovery actions (which restart the service after a failing end) must not
+// start it again and again while that process runs.
 #include <windows.h>
 
 #include <atomic>
@@ -35,7 +37,6 @@ using namespace std::chrono_literals;
 // The name in the dispatch table; a service of its own process answers to whatever name it was
 // installed under.
 wchar_t kServiceName[] = L"Vigilato";
-constexpr DWORD kExitWorkerRunsElsewhere = 3;
 constexpr DWORD kCheckpointHintMilliseconds = 3000;
 constexpr const char* kStoppedLogLine = "Serviço parado: monitor encerrado";
 constexpr const char* kSystemEndLogLine = "Fim do Windows: serviço encerrado";
@@ -91,7 +92,7 @@ void Service::Run() {
   }
   if (started == UnattendedHost::StartResult::kRefused) {
     GravaLog(WorkerRunsElsewhereText(guard));
-    status_.Settled(SERVICE_STOPPED, kExitWorkerRunsElsewhere);
+    status_.Settled(SERVICE_STOPPED);
     return;
   }
   host_ = &host;

@@ -1,8 +1,9 @@
 // Goes through the station installer's pages as a technician would, for the installer's tests and the
 // screenshots:
-//   installer-pages INSTALLER.exe [PNG_FOLDER]
+//   installer-pages [--service] INSTALLER.exe [PNG_FOLDER]
 // Starts the installer, waits for its directory page, writes what it proposes ("folder: ..." and the
-// page's text, "directory page: ...") to standard output as UTF-8, takes the default (Next), waits for the
+// page's text, "directory page: ...", and its service option, "service option: TEXT (checked|unchecked)")
+// to standard output as UTF-8, with --service checks that option, takes the default (Next), waits for the
 // finish page, writes its text ("finish page: ..."), leaves the program unstarted (its check box cleared)
 // and closes the installer with Finish. With PNG_FOLDER, each page is also written there as a picture
 // (installer-directory.png, installer-finish.png). Its exit code is the installer's; 10 when a page did
@@ -23,6 +24,7 @@ namespace {
 constexpr int kNextButton = 1;
 constexpr int kDirectoryEdit = 1019;
 constexpr int kDirectoryText = 1006;
+constexpr int kServiceOption = 1300;
 
 std::string Utf8(const std::wstring& text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
@@ -112,8 +114,13 @@ bool WritePicture(HWND window, const std::wstring& file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const bool check_service = argc > 1 && std::wstring(argv[1]) == L"--service";
+  if (check_service) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 3) {
-    std::fputs("usage: installer-pages INSTALLER.exe [PNG_FOLDER]\n", stderr);
+    std::fputs("usage: installer-pages [--service] INSTALLER.exe [PNG_FOLDER]\n", stderr);
     return 2;
   }
   const std::wstring pictures = argc == 3 ? argv[2] : L"";
@@ -146,6 +153,17 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("folder: %s\n", Utf8(TextOf(edit)).c_str());
   if (HWND text = VisibleControl(installer, kDirectoryText)) {
     std::printf("directory page: %s\n", Utf8(TextOf(text)).c_str());
+  }
+  HWND service_option = VisibleControl(installer, kServiceOption);
+  if (service_option != nullptr) {
+    if (check_service) SendMessageW(service_option, BM_SETCHECK, BST_CHECKED, 0);
+    const bool checked = SendMessageW(service_option, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    std::printf("service option: %s (%s)\n", Utf8(TextOf(service_option)).c_str(),
+                checked ? "checked" : "unchecked");
+  } else if (check_service) {
+    std::fputs("installer-pages: no service option on the directory page\n", stderr);
+    TerminateProcess(process.hProcess, 1);
+    return 10;
   }
   if (!pictures.empty() && !WritePicture(installer, pictures + L"\\installer-directory.png")) {
     std::fputs("installer-pages: the directory page was not pictured\n", stderr);

@@ -3,7 +3,17 @@
 //   service-control NAME pause|continue|paramchange|interrogate|stop
 //   service-control NAME state                     prints the state (running, paused, stopped, ...)
 //   service-control NAME wait STATE SECONDS        until the service is in STATE; 1 when it is not in time
+//   service-control NAME config                    its configuration as the manager gives it, a line each:
+//                                                  start, account, program, delayed, description,
+//                                                  failure-actions, failure-flag ("unknown" where the
+//                                                  manager does not say)
+//   service-control NAME security                  who may do what with it, as SDDL
+//   service-control - folder-security PATH         who may do what in a folder, as SDDL
+// Exit 3 when the service is not registered.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +21,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,10 +46,113 @@ std::string StateOf(SC_HANDLE service) {
   return found != kStates.end() ? found->second : "unknown";
 }
 
+std::string Utf8(const wchar_t* text) {
+  if (text == nullptr) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+// What QueryServiceConfig2W gives for `level`, or an empty buffer when the manager does not say.
+std::vector<BYTE> Config2(SC_HANDLE service, DWORD level) {
+  DWORD size = 0;
+  QueryServiceConfig2W(service, level, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<BYTE> buffer(size);
+  if (!QueryServiceConfig2W(service, level, buffer.data(), size, &size)) return {};
+  return buffer;
+}
+
+void PrintConfig(SC_HANDLE service) {
+  DWORD size = 0;
+  QueryServiceConfigW(service, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size == 0 ? sizeof(QUERY_SERVICE_CONFIGW) : size);
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
+  if (QueryServiceConfigW(service, config, static_cast<DWORD>(buffer.size()), &size)) {
+    const std::map<DWORD, std::string> starts = {
+        {SERVICE_AUTO_START, "auto"}, {SERVICE_DEMAND_START, "demand"}, {SERVICE_DISABLED, "disabled"}};
+    const auto start = starts.find(config->dwStartType);
+    std::printf("start: %s\n", start != starts.end() ? start->second.c_str() : "other");
+    std::printf("account: %s\n", Utf8(config->lpServiceStartName).c_str());
+    std::printf("program: %s\n", Utf8(config->lpBinaryPathName).c_str());
+  }
+  const auto delayed = Config2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO);
+  std::printf("delayed: %s\n",
+              delayed.empty() ? "unknown"
+              : reinterpret_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(delayed.data())->fDelayedAutostart
+                  ? "1"
+                  : "0");
+  const auto description = Config2(service, SERVICE_CONFIG_DESCRIPTION);
+  std::printf(
+      "description: %s\n",
+      description.empty()
+          ? "unknown"
+          : Utf8(reinterpret_cast<const SERVICE_DESCRIPTIONW*>(description.data())->lpDescription).c_str());
+  const auto failure = Config2(service, SERVICE_CONFIG_FAILURE_ACTIONS);
+  if (failure.empty()) {
+    std::printf("failure-actions: unknown\n");
+  } else {
+    const auto* actions = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(failure.data());
+    std::printf("failure-actions: reset=%lu", actions->dwResetPeriod);
+    for (DWORD index = 0; index < actions->cActions; ++index) {
+      const SC_ACTION& action = actions->lpsaActions[index];
+      std::printf(" %s/%lu", action.Type == SC_ACTION_RESTART ? "restart" : "other", action.Delay);
+    }
+    std::printf("\n");
+  }
+  const auto flag = Config2(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG);
+  std::printf(
+      "failure-flag: %s\n",
+      flag.empty() ? "unknown"
+      : reinterpret_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(flag.data())->fFailureActionsOnNonCrashFailures
+          ? "1"
+          : "0");
+}
+
+int PrintSddl(PSECURITY_DESCRIPTOR descriptor) {
+  wchar_t* sddl = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+    std::fprintf(stderr, "ConvertSecurityDescriptorToStringSecurityDescriptor failed: %lu\n", GetLastError());
+    return 1;
+  }
+  std::printf("%s\n", Utf8(sddl).c_str());
+  LocalFree(sddl);
+  return 0;
+}
+
+int PrintServiceSecurity(SC_HANDLE service) {
+  DWORD size = 0;
+  QueryServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size == 0 ? 1 : size);
+  if (!QueryServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, buffer.data(), size, &size)) {
+    std::fprintf(stderr, "QueryServiceObjectSecurity failed: %lu\n", GetLastError());
+    return 1;
+  }
+  return PrintSddl(buffer.data());
+}
+
+int PrintFolderSecurity(const char* path) {
+  const std::wstring folder(path, path + std::char_traits<char>::length(path));
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD result = GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                             nullptr, nullptr, nullptr, nullptr, &descriptor);
+  if (result != ERROR_SUCCESS) {
+    std::fprintf(stderr, "GetNamedSecurityInfo %s failed: %lu\n", path, result);
+    return 1;
+  }
+  const int status = PrintSddl(descriptor);
+  LocalFree(descriptor);
+  return status;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: service-control NAME pause|continue|paramchange|interrogate|stop|state\n"
-               "       service-control NAME wait STATE SECONDS\n");
+               "       service-control NAME wait STATE SECONDS\n"
+               "       service-control NAME config|security\n"
+               "       service-control - folder-security PATH\n");
   return 2;
 }
 
@@ -47,21 +161,29 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string action = argv[2];
+  if (action == "folder-security") return argc == 4 ? PrintFolderSecurity(argv[3]) : Usage();
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   if (manager == nullptr) {
     std::fprintf(stderr, "OpenSCManager failed: %lu\n", GetLastError());
     return 1;
   }
   const std::wstring name(argv[1], argv[1] + std::char_traits<char>::length(argv[1]));
-  SC_HANDLE service = OpenServiceW(manager, name.c_str(),
-                                   SERVICE_QUERY_STATUS | SERVICE_PAUSE_CONTINUE | SERVICE_STOP |
-                                       SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL);
+  SC_HANDLE service =
+      OpenServiceW(manager, name.c_str(),
+                   SERVICE_QUERY_STATUS | SERVICE_PAUSE_CONTINUE | SERVICE_STOP | SERVICE_INTERROGATE |
+                       SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_CONFIG | READ_CONTROL);
   if (service == nullptr) {
-    std::fprintf(stderr, "OpenService %s failed: %lu\n", argv[1], GetLastError());
-    return 1;
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "OpenService %s failed: %lu\n", argv[1], error);
+    CloseServiceHandle(manager);
+    return error == ERROR_SERVICE_DOES_NOT_EXIST ? 3 : 1;
   }
   int result = 0;
-  if (action == "state") {
+  if (action == "config") {
+    PrintConfig(service);
+  } else if (action == "security") {
+    result = PrintServiceSecurity(service);
+  } else if (action == "state") {
     std::printf("%s\n", StateOf(service).c_str());
   } else if (action == "wait" && argc == 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[4]));

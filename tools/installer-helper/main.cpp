@@ -17,6 +17,13 @@
 //                                         running; exit 1 with "B"
 //   installer-helper remove KEEP REPORT   removes the start-up entries "check" named: an "R" line for each,
 //                                         "B" for each that could not be removed; exit 1 with "B"
+// With the installer's option to monitor with nobody logged on (station_service.h, elevation.h):
+//   installer-helper service-installed REPORT   exit 0 with an "I" line when the service is registered
+//   installer-helper service-register FOLDER REPORT
+//   installer-helper service-stop|service-start|service-remove REPORT
+//   installer-helper elevated REPORT            exit 0 when this process has an administrator's full rights
+//   installer-helper run-elevated PROGRAM ARGUMENTS REPORT
+//                                               runs PROGRAM elevated and exits with its exit code
 // REPORT is written as UTF-16LE lines without a byte-order mark, each a letter, a blank and a text in
 // the installer's language. Exit 2: a wrong command line or a report that cannot be written.
 #include <windows.h>
@@ -31,6 +38,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "elevation.h"
+#include "report.h"
+#include "station_service.h"
+#include "system_message.h"
 
 namespace {
 
@@ -107,18 +119,6 @@ std::wstring ProgramOfCommand(const std::wstring& command) {
   }
   const auto end = text.find_first_of(L" \t", start);
   return text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-}
-
-std::wstring SystemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  return L"erro " + std::to_wstring(error) + (text.empty() ? L"" : L": " + text);
 }
 
 bool Is64BitWindows() {
@@ -299,30 +299,6 @@ std::wstring ReadString(HKEY hive, REGSAM view, const wchar_t* key_name, const w
   RegCloseKey(key);
   return value;
 }
-
-class Report {
- public:
-  explicit Report(const wchar_t* path) : file_(_wfopen(path, L"wb")) {}
-  ~Report() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-
-  bool open() const { return file_ != nullptr; }
-  void Line(wchar_t kind, const std::wstring& text) {
-    std::wstring line = std::wstring(1, kind) + L" " + text;
-    // One entry is one line, whatever its name holds.
-    for (auto& character : line) {
-      if (character == L'\r' || character == L'\n') character = L' ';
-    }
-    line += L"\r\n";
-    std::fwrite(line.data(), sizeof(wchar_t), line.size(), file_);
-  }
-
- private:
-  std::FILE* file_;
-};
 
 int Find(Report& report) {
   struct Place {
@@ -508,10 +484,18 @@ int Remove(const std::wstring& keep, Report& report) {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
-  const bool with_keep = command == L"check" || command == L"remove";
-  const bool without_keep = command == L"find" || command == L"stop";
-  if (!((with_keep && argc == 4) || (without_keep && argc == 3))) {
-    std::fputws(L"usage: installer-helper find|stop REPORT | check|remove KEEP REPORT\n", stderr);
+  const std::set<std::wstring> with_report_only = {L"find",         L"stop",          L"service-installed",
+                                                   L"service-stop", L"service-start", L"service-remove",
+                                                   L"elevated"};
+  const bool with_one = command == L"check" || command == L"remove" || command == L"service-register";
+  const bool with_two = command == L"run-elevated";
+  if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one && argc == 4) ||
+        (with_two && argc == 5))) {
+    std::fputws(
+        L"usage: installer-helper find|stop|service-installed|service-stop|service-start|service-remove|"
+        L"elevated REPORT | check|remove KEEP REPORT | service-register FOLDER REPORT | "
+        L"run-elevated PROGRAM ARGUMENTS REPORT\n",
+        stderr);
     return 2;
   }
   Report report(argv[argc - 1]);
@@ -522,6 +506,13 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"check") status = Check(argv[2], report);
   if (command == L"stop") status = Stop(report);
   if (command == L"remove") status = Remove(argv[2], report);
+  if (command == L"service-installed") status = station_service::Installed(report);
+  if (command == L"service-register") status = station_service::Register(argv[2], report);
+  if (command == L"service-stop") status = station_service::Stop(report);
+  if (command == L"service-start") status = station_service::Start(report);
+  if (command == L"service-remove") status = station_service::Remove(report);
+  if (command == L"elevated") status = IsElevated() ? 0 : 1;
+  if (command == L"run-elevated") status = RunElevated(argv[2], argv[3], report);
   CoUninitialize();
   return status;
 }

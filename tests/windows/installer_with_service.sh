@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The station installer with its service option, under Wine, in a fresh Wine prefix of its own (a copy of
+# the one booted for the installer's tests) with a station on a Firebird server on loopback and the
+# price-service simulator (station_on_firebird_server.sh), the installer built from the delivered script:
+# - a silent install with /SERVICE registers the service "Vigilato" (automatic, delayed start,
+#   LocalService, its description; what Wine's service manager says of it, through the tests' control
+#   program), installs vigilato-service.exe and the all-users Startup shortcut; the service publishes the
+#   first list and a changed price with no desktop program running;
+# - a reboot (the prefix's wineserver ended, the price changed meanwhile, the prefix booted again with
+#   wineboot, no desktop program started) starts the service, which publishes the change;
+# - a log-off: the desktop program started as at log-on ends with the session, the service publishes on
+#   (the simulator is the prefix's ordinary process kept alive, as a station keeps the machine up);
+# - a stop while the price service holds a request it then refuses: the refused price is not marked;
+# - an upgrade with the service running stops it, replaces its program, starts it again;
+# - the uninstall removes the service and keeps Vigilato.ini and LOG;
+# - in another copy of the prefix, the option checked on the directory page (installer-pages.exe) installs
+#   and starts the service as /SERVICE does.
+#   installer_with_service.sh VERSION installer.nsi README.md BASE_PREFIX service-control.exe
+#       installer-pages.exe vigilato.exe vigilato-service.exe cortessa-encode.exe abastix-sim.exe
+#       installer-helper.exe fbclient.dll ...
+# vigilato.exe's folder (the build's bin folder) also holds station-seed.exe, which makes the station.
+set -euo pipefail
+version=$1
+script=$(realpath "$2")
+readme=$(realpath "$3")
+base=$(realpath "$4")
+control_program=$(realpath "$5")
+installer_pages=$(realpath "$6")
+shift 6
+target=x64
+bin=$(dirname "$(realpath "$1")")
+source "$(dirname "$0")/station_on_firebird_server.sh"
+source "$(dirname "$0")/installer_test_support.sh"
+
+export VIGILATO_WINEPREFIX=$work/prefix
+copy_prefix "$VIGILATO_WINEPREFIX"
+install=$VIGILATO_WINEPREFIX/drive_c/Posto/Vigilato
+folder='C:\Posto\Vigilato'
+fail() {
+  echo "FAILED: $*" >&2
+  echo "--- installation folder" >&2
+  ls -laR "$install" >&2 || true
+  echo "--- installer's log" >&2
+  iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" >&2 || true
+  echo "--- monitor log" >&2
+  LC_ALL=C cat "$install"/LOG/* >&2 || true
+  exit 1
+}
+control() { "$wine_run" x64 "$control_program" Vigilato "$@" 2>&1 | tr -d '\r'; }
+logged() { LC_ALL=C grep -a -q -F "$(printf '%s' "$1" | iconv -f UTF-8 -t CP1252)" "$install"/LOG/_Vigilato*.log 2>/dev/null; }
+# The processes of this test's prefix running PROGRAM (vigilato.exe, vigilato-service.exe).
+running() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    grep -q -a -z -i "\\\\$1\$" "$entry/cmdline" 2>/dev/null || continue
+    grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null && echo "${entry#/proc/}"
+  done
+  return 0
+}
+no_desktop_program() { [ -z "$(running vigilato.exe)" ]; }
+requests_seen() { sim_state | python3 -c 'import json, sys; print(sum(json.load(sys.stdin).get("requestCounts", {}).values()))'; }
+set_sim_faults() {
+  curl -fsS -H 'Content-Type: application/json' --data "$1" "$sim/sim/faults" >/dev/null ||
+    fail "the simulator did not take the faults $1"
+}
+start_simulator() {
+  "$wine_run" "$target" "$bin/abastix-sim.exe" --port "$sim_port" >>"$work/sim.txt" 2>&1 &
+  sim_pid=$!
+  disown "$sim_pid"
+  wait_for 60 sim_state >/dev/null || fail "the simulator did not start again"
+}
+
+mkdir -p "$work/programs"
+cp "$@" "$work/programs/"
+cp "$(dirname "$1")"/installer-* "$work/programs/"
+installer=$work/Vigilato-Setup-$version.exe
+build_installer "$installer"
+
+# Wine starts a delayed automatic service AutoStartDelay milliseconds after the boot (two minutes unless
+# told).
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 reg add 'HKLM\System\CurrentControlSet\Control' \
+  /v AutoStartDelay /t REG_DWORD /d 3000 /f >/dev/null 2>&1 || fail "AutoStartDelay not set"
+
+# The station, and the technician's settings in the folder before the installation (it keeps them).
+start_station
+mkdir -p "$install"
+printf '[Geral]\r\nAlias=%s\r\nHostClone=%s\r\nTipoEnvio=Combustivel e Item\r\n' "$station_alias" "$station_host" \
+  >"$install/Vigilato.ini"
+cp "$install/Vigilato.ini" "$work/settings.ini"
+nothing_published_yet
+
+status=0
+"$wine_run" x64 "$installer" /S /SERVICE "/D=$folder" </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the silent install with /SERVICE ended with $status"
+cmp -s "$bin/vigilato-service.exe" "$install/vigilato-service.exe" || fail "vigilato-service.exe was not installed"
+[ -f "$install/vigilato.exe" ] || fail "vigilato.exe was not installed"
+control wait running 60 >/dev/null || fail "the installed service is not running: $(control state)"
+
+# What Wine's service manager says of the registration (the rest only a station shows: README).
+control config >"$work/config.txt"
+cat "$work/config.txt"
+for expected in 'start: auto' 'account: NT AUTHORITY\LocalService' "program: \"$folder\\vigilato-service.exe\""; do
+  grep -q -x -F "$expected" "$work/config.txt" || fail "the service's configuration lacks '$expected'"
+done
+grep -q '^description: Monitora as alterações de preço' "$work/config.txt" || fail "the service has no description"
+# Wine's manager takes the delayed start only from the service's key, as Windows keeps it there.
+reg_query 'HKLM\System\CurrentControlSet\Services\Vigilato' | grep -q 'DelayedAutoStart *REG_DWORD *0x1$' ||
+  fail "the service's start is not delayed"
+[ -d "$install/Status" ] && [ -d "$install/LOG" ] || fail "no Status or LOG folder for the service"
+all_users_startup=$(find "$VIGILATO_WINEPREFIX/drive_c" -ipath '*/ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp/Vigilato.lnk' | head -n 1)
+[ -n "$all_users_startup" ] || fail "no Startup shortcut for all users"
+strings -el "$all_users_startup" | grep -q -x -F "$folder\\vigilato.exe" || fail "the Startup shortcut does not start vigilato.exe"
+reg_query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato' | grep -q "DisplayVersion *REG_SZ *$version\$" ||
+  fail "no uninstall entry for the machine"
+
+# With nobody's program running: the first list and a changed price, marked.
+wait_for 180 products_arrived || fail "the service published nothing"
+no_desktop_program || fail "a desktop program runs after a silent install"
+change_price "$item" 7.1234
+wait_for 120 price_arrived "$item" 7.1234 || fail "the service did not publish a changed price"
+wait_for 60 marked "$item" 7.1234 || fail "the published price was not marked"
+[ -n "$(running vigilato-service.exe)" ] || fail "no vigilato-service.exe process"
+
+# A reboot: everything of the prefix ends, the price changes meanwhile, the prefix boots again.
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
+sim_pid=
+change_price "$item" 7.2345
+start_simulator
+WINEPREFIX=$VIGILATO_WINEPREFIX WINEDEBUG=-all /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1 ||
+  fail "the prefix did not boot again"
+wait_for 180 price_arrived "$item" 7.2345 || fail "after the reboot the service did not publish the change made while it was down"
+no_desktop_program || fail "a desktop program runs after the reboot"
+
+# A log-off: the desktop program, started as at log-on, ends with the session; the service goes on.
+(cd "$work" && "$wine_run" x64 start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp\Vigilato.lnk' \
+  </dev/null >"$work/desktop.txt" 2>&1) || fail "the desktop program did not start from the all-users Startup shortcut"
+wait_for 60 eval '[ -n "$(running vigilato.exe)" ]' || fail "the desktop program is not running"
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 wineboot --end-session </dev/null >/dev/null 2>&1 || true
+wait_for 60 no_desktop_program || fail "the desktop program did not end with the session"
+[ "$(control state)" = running ] || fail "the service did not outlive the log-off: $(control state)"
+change_price "$item" 7.3456
+wait_for 120 price_arrived "$item" 7.3456 || fail "after the log-off the service did not publish"
+
+# A stop while the price service holds a request it then refuses: the service ends once the answer
+# came (or its wait was cut short), and the price it was refused is not marked; started again, it
+# publishes and marks the change.
+wait_for 60 marked "$item" 7.3456 || fail "the price published before the stop was not marked"
+set_sim_faults '{"delayMs": 15000, "fixedStatus": 500}'
+before=$(requests_seen)
+change_price "$item" 7.4567
+wait_for 120 eval '[ "$(requests_seen)" -gt "$before" ]' || fail "the service sent no request for the change"
+control stop >/dev/null || fail "STOP was refused"
+control wait stopped 120 >/dev/null || fail "the service did not stop with a request in flight: $(control state)"
+! marked "$item" 7.4567 || fail "a price the price service refused was marked"
+set_sim_faults '{}'
+"$wine_run" x64 sc start Vigilato >/dev/null 2>&1 || fail "the service did not start again"
+wait_for 180 marked "$item" 7.4567 || fail "the refused change was not published and marked after the service started again"
+price_arrived "$item" 7.4567 || fail "the change marked after the restart is not at the price service"
+
+# An upgrade with the service running: stopped (its end logged), its files replaced, started again.
+control wait running 60 >/dev/null || fail "the service is not running before the upgrade: $(control state)"
+old_service_pid=$(running vigilato-service.exe)
+status=0
+"$wine_run" x64 "$installer" /S </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the silent upgrade ended with $status"
+iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" | grep -q -F 'Serviço do Windows: serviço Vigilato parado' ||
+  fail "the upgrade did not say it stopped the service"
+! kill -0 "$old_service_pid" 2>/dev/null || fail "the service's process of before the upgrade still runs"
+control wait running 60 >/dev/null || fail "the service did not run again after the upgrade: $(control state)"
+cmp -s "$work/settings.ini" "$install/Vigilato.ini" || fail "the upgrade changed Vigilato.ini"
+change_price "$item" 7.5678
+wait_for 120 price_arrived "$item" 7.5678 || fail "the service did not publish after the upgrade"
+
+# The uninstall: the service stopped and gone, the settings and the logs kept.
+"$wine_run" x64 "$install/Desinstalar.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstall failed"
+missing() { [ ! -e "$1" ]; }
+wait_for 60 missing "$install/Desinstalar.exe" || fail "the uninstaller did not remove itself"
+service_gone() {
+  local status=0
+  control state >/dev/null || status=$?
+  [ "$status" -eq 3 ]
+}
+wait_for 60 service_gone || fail "the uninstall left the service: $(control state)"
+[ -z "$(running vigilato-service.exe)" ] || fail "the service's process runs after the uninstall"
+for file in vigilato.exe vigilato-service.exe Status; do
+  [ ! -e "$install/$file" ] || fail "the uninstall left $file"
+done
+[ ! -e "$all_users_startup" ] || fail "the uninstall left the all-users Startup shortcut"
+cmp -s "$work/settings.ini" "$install/Vigilato.ini" || fail "the uninstall removed or changed Vigilato.ini"
+logged "Serviço parado: monitor encerrado" || fail "the uninstall removed the logs, or the service's end was not logged"
+
+# Through the pages, in another copy of the booted prefix: the option checked installs the service.
+WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+sim_pid=
+export VIGILATO_WINEPREFIX=$work/prefix-pages
+copy_prefix "$VIGILATO_WINEPREFIX"
+status=0
+"$wine_run" x64 "$installer_pages" --service "Z:${installer//\//\\}" </dev/null >"$work/pages-output.txt" 2>&1 || status=$?
+tr -d '\r' <"$work/pages-output.txt"
+[ "$status" -eq 0 ] || fail "the install through the pages with the service option ended with $status"
+grep -q -x -F 'service option: Monitorar também sem usuário conectado (serviço do Windows) (checked)' \
+  <(tr -d '\r' <"$work/pages-output.txt") || fail "the directory page does not offer the service option"
+install=$VIGILATO_WINEPREFIX/drive_c/Vigilato
+[ -f "$install/vigilato-service.exe" ] || fail "the option checked on the page did not install vigilato-service.exe"
+control config | grep -q -x -F 'program: "C:\Vigilato\vigilato-service.exe"' ||
+  fail "the option checked on the page did not register the service"
+# (Wine ends the prefix's services with its last ordinary process, the installer: its log says it started.)
+iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" | grep -q -x -F $'Serviço do Windows: serviço Vigilato iniciado\r' ||
+  fail "the installation through the pages did not start the service"
+echo "installed with /SERVICE: the service published with nobody logged on, after a reboot and a log-off, marked nothing unaccepted when stopped, was upgraded and uninstalled keeping the settings and logs; the option checked on the pages installed it too"
