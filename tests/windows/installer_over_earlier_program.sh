@@ -20,6 +20,8 @@
 # directory page proposes the earlier program's folder and says why, the finish page says what was done.
 # A folder that cannot be written (read-only, as Program Files is to a station's user) stops the
 # installer before it changes anything, with exit code 3.
+# VIGILATO_INSTALLER_CASES names the cases to run (blank-separated; all when unset), so that parts of the
+# table run side by side as tests of their own, each with its station.
 #   installer_over_earlier_program.sh VERSION installer.nsi README.md BASE_PREFIX earlier/vigilato.exe
 #                                     make-shortcut.exe installer-pages.exe vigilato.exe installer-helper.exe
 #                                     cortessa-encode.exe abastix-sim.exe fbclient.dll firebird.msg LICENCE...
@@ -303,14 +305,27 @@ WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
 WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wineserver -w 2>/dev/null || true
 user_startup_linux=${user_startup#C:\\}
 user_startup_linux=${user_startup_linux//\\//}
-run_case run_value 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor'
-run_case startup_shortcut 'C:\Programas da Loja\Monitor' starts_by_startup_shortcut 'C:\Programas da Loja\Monitor'
-run_case running 'C:\Monitor' starts_by_hand 'C:\Monitor'
-run_case machine_run_value_32_bit 'C:\Programas da Loja\Monitor' starts_by_machine_run_value_32 \
+wanted() { [ -z "${VIGILATO_INSTALLER_CASES:-}" ] || [[ " $VIGILATO_INSTALLER_CASES " == *" $1 "* ]]; }
+cases_run=" "
+case_if_wanted() {
+  wanted "$1" || return 0
+  cases_run+="$1 "
+  if [ "$1" = read_only_folder ]; then run_read_only_case; else run_case "$@"; fi
+}
+case_if_wanted run_value 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor'
+case_if_wanted startup_shortcut 'C:\Programas da Loja\Monitor' starts_by_startup_shortcut \
   'C:\Programas da Loja\Monitor'
-run_case all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_value 'C:\Vigilato' '/D=C:\Vigilato'
-run_case none '' starts_nothing 'C:\Vigilato'
-run_case through_pages 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor' pages
-run_read_only_case
+case_if_wanted running 'C:\Monitor' starts_by_hand 'C:\Monitor'
+case_if_wanted machine_run_value_32_bit 'C:\Programas da Loja\Monitor' starts_by_machine_run_value_32 \
+  'C:\Programas da Loja\Monitor'
+case_if_wanted all_users_elsewhere 'C:\Monitor' starts_by_all_users_shortcut_and_run_value 'C:\Vigilato' \
+  '/D=C:\Vigilato'
+case_if_wanted none '' starts_nothing 'C:\Vigilato'
+case_if_wanted through_pages 'C:\Posto\Monitor' starts_by_run_value 'C:\Posto\Monitor' pages
+case_if_wanted read_only_folder
+# A misspelt case name must not pass as a case that ran.
+for named in ${VIGILATO_INSTALLER_CASES:-}; do
+  [[ "$cases_run" == *" $named "* ]] || { echo "FAILED: no case is named $named" >&2; exit 1; }
+done
 echo "the table took $((SECONDS - table_start)) s"
 echo "installed over each earlier program in its folder, keeping its settings and logs, one copy at log-on"
