@@ -22,8 +22,8 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_run=$root/scripts/wine-run
 password=$(sed -n 's/^ISC_PASSWORD="\(.*\)"$/\1/p' /etc/firebird/3.0/SYSDBA.password)
-readonly station_alias=VIGILATO_SERVIDOR station_host=CAIXA01
-readonly older_firebird_root='C:\Arquivos de Programas\Firebird\Firebird_2_5'
+station_alias=VIGILATO_SERVIDOR station_host=CAIXA01
+older_firebird_root='C:\Arquivos de Programas\Firebird\Firebird_2_5'
 
 work=$(mktemp -d)
 state=$work/firebird
