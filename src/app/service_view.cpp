@@ -21,6 +21,16 @@ ServiceViewState RunningState(const ServiceQuery& query, const std::optional<Ser
   return ServiceViewState::kRunning;
 }
 
+// At log-on Windows may not have started it yet (a delayed start waits minutes after boot): it is coming,
+// no error. Not so for one stopped with an error, nor for one that has already run since the machine
+// started (stopped since, by hand).
+bool AutomaticStartToCome(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
+                          WorkerStatusSnapshot::Time now) {
+  if (!query.automatic_start || query.exit_code != 0) return false;
+  const WorkerStatusSnapshot::Time boot = now - query.system_uptime;
+  return !status || status->written < boot;
+}
+
 }  // namespace
 
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
@@ -36,12 +46,8 @@ ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::op
     case ServiceRunState::kStopPending:
       return ServiceViewState::kStopping;
     case ServiceRunState::kStopped:
-      // At log-on Windows has not started it yet (a delayed start): it is coming, no error. Stopped
-      // with an error, it is not.
-      if (query.automatic_start && query.exit_code == 0 && query.system_uptime < kAutomaticStartWindow) {
-        return ServiceViewState::kStarting;
-      }
-      return ServiceViewState::kStopped;
+      return AutomaticStartToCome(query, status, now) ? ServiceViewState::kStarting
+                                                      : ServiceViewState::kStopped;
     case ServiceRunState::kRunning: {
       const ServiceViewState running = RunningState(query, status, now);
       // Running, it keeps its worker at the gate while a reload waits for it: still "running".

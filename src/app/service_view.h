@@ -41,9 +41,6 @@ enum class ServiceViewState {
 
 // A status older than this, of a running service, is no longer believed.
 inline constexpr std::chrono::seconds kServiceStatusStaleAfter{30};
-// A stopped service that Windows starts by itself is still to come for this long after boot (its delayed
-// start waits about two minutes after the others).
-inline constexpr std::chrono::minutes kAutomaticStartWindow{10};
 
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
                                         WorkerStatusSnapshot::Time now);

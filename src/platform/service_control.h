@@ -31,7 +31,8 @@ struct ServiceQuery {
   bool automatic_start = false;  // started by Windows at boot (delayed or not)
   unsigned long process_id = 0;  // while it runs
   unsigned long exit_code = 0;   // once stopped: the service's own code, or Windows' error
-  // How long the system has been up: a service of automatic start is still to come shortly after boot.
+  // How long the system has been up: a service of automatic start that has not run since boot is still
+  // to come.
   std::chrono::milliseconds system_uptime{0};
   // Why the state could not be read (kUnknown, kUnreachable), in the system's words.
   std::string error;

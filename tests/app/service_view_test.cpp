@@ -64,16 +64,16 @@ ServiceStatus StatusOf(unsigned long process_id, Time written) {
 }
 
 TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
-  ServiceQuery just_booted = Query(ServiceRunState::kStopped, 0);
-  just_booted.system_uptime = 40s;
-  ServiceQuery booted_long_ago = Query(ServiceRunState::kStopped, 0);
-  ServiceQuery failed_at_boot = just_booted;
+  ServiceQuery stopped_automatic = Query(ServiceRunState::kStopped, 0);
+  stopped_automatic.system_uptime = 1h;
+  ServiceQuery failed_at_boot = stopped_automatic;
   failed_at_boot.exit_code = 3;
-  ServiceQuery on_demand = just_booted;
+  ServiceQuery on_demand = stopped_automatic;
   on_demand.automatic_start = false;
   const std::optional<ServiceStatus> fresh = StatusOf(77, kNow - 2s);
   const std::optional<ServiceStatus> earlier_run = StatusOf(55, kNow - 2s);
   const std::optional<ServiceStatus> stale = StatusOf(77, kNow - 45s);
+  const std::optional<ServiceStatus> before_boot = StatusOf(55, kNow - 2h);
   const struct {
     const char* what;
     ServiceQuery query;
@@ -94,9 +94,11 @@ TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
       {"paused, its file stale", Query(ServiceRunState::kPaused), stale, ServiceViewState::kNotResponding},
       {"continue pending", Query(ServiceRunState::kContinuePending), fresh, ServiceViewState::kContinuing},
       {"stop pending", Query(ServiceRunState::kStopPending), fresh, ServiceViewState::kStopping},
-      {"stopped, automatic, just after boot", just_booted, std::nullopt, ServiceViewState::kStarting},
-      {"stopped, automatic, long after boot", booted_long_ago, fresh, ServiceViewState::kStopped},
-      {"stopped with an error after boot", failed_at_boot, std::nullopt, ServiceViewState::kStopped},
+      {"stopped, automatic, no run yet", stopped_automatic, std::nullopt, ServiceViewState::kStarting},
+      {"stopped, automatic, last run before boot", stopped_automatic, before_boot,
+       ServiceViewState::kStarting},
+      {"stopped, automatic, ran since boot", stopped_automatic, fresh, ServiceViewState::kStopped},
+      {"stopped with an error", failed_at_boot, std::nullopt, ServiceViewState::kStopped},
       {"stopped, started by hand only", on_demand, std::nullopt, ServiceViewState::kStopped},
   };
   for (const auto& c : cases) {
