@@ -46,6 +46,14 @@ ServiceRunState StateOf(DWORD state) {
   }
 }
 
+// The code a stopped service ended with: its own, or Windows' error; none for one that has not run since
+// the machine started (Windows says ERROR_SERVICE_NEVER_STARTED then, which is no failure).
+unsigned long ExitCodeOf(const SERVICE_STATUS_PROCESS& status) {
+  if (status.dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR) return status.dwServiceSpecificExitCode;
+  if (status.dwWin32ExitCode == ERROR_SERVICE_NEVER_STARTED) return 0;
+  return status.dwWin32ExitCode;
+}
+
 // Start type and whether it is disabled; false when the configuration cannot be read.
 bool ReadStartType(SC_HANDLE service, ServiceQuery& query) {
   DWORD needed = 0;
@@ -117,8 +125,7 @@ ServiceQuery ServiceControl::Query() const {
   }
   query.state = StateOf(status.dwCurrentState);
   query.process_id = status.dwProcessId;
-  query.exit_code = status.dwWin32ExitCode == ERROR_SERVICE_SPECIFIC_ERROR ? status.dwServiceSpecificExitCode
-                                                                           : status.dwWin32ExitCode;
+  query.exit_code = ExitCodeOf(status);
   return query;
 }
 

@@ -53,6 +53,8 @@ printf '[%s]\r\nServidor=10.9.9.9\r\n' "$station_alias" >"$virtual_store/Cortess
 nothing_published_yet
 program_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath -w "$work/program/vigilato-service.exe" 2>/dev/null | tr -d '\r')
 [ -n "$program_windows" ] || fail "no Windows path for the service's program"
+# A run cut short may have left its registration in the prefix.
+sc delete "$service" >/dev/null 2>&1 || true
 sc create "$service" binPath= "$program_windows" start= auto >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
 [ "$(control state)" = stopped ] || fail "the service runs before the test started it: $(control state)"
 
@@ -93,7 +95,9 @@ wait_for 120 price_arrived "$fuel" 6.4321 || fail "the backlog did not go out af
 # The configuration dialog: the kind of sending widened to the shop items, saved, and the service told.
 ! price_arrived "$item" 8.7654 || fail "the shop item's price arrived before the test set it"
 window settings "Combustivel e Item" || fail "the configuration dialog: $(window status)"
-grep -q "^TipoEnvio=Combustivel e Item" "$work/program/Vigilato.ini" || fail "the dialog did not save Vigilato.ini"
+ini_saved() { grep -q "^TipoEnvio=Combustivel e Item" "$work/program/Vigilato.ini"; }
+wait_for 30 ini_saved ||
+  fail "the dialog did not save Vigilato.ini: $(cat "$work/program/Vigilato.ini")"
 wait_for 60 logged "Configurações relidas" || fail "the service did not re-read its settings after the dialog"
 change_price "$item" 8.7654
 wait_for 120 price_arrived "$item" 8.7654 || fail "the shop item was not published after the settings change"

@@ -101,7 +101,8 @@ int ConfirmSettings(HWND window, const std::string& tipo_envio) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kCBTiposEnvio, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
   PostMessageW(GetDlgItem(dialog, kImgOK), BM_CLICK, 0, 0);
   const auto end = std::chrono::steady_clock::now() + 60s;
-  while (IsWindow(dialog) && IsWindowVisible(dialog)) {
+  // Gone, not only hidden: the dialog's window is destroyed once its loop has ended.
+  while (IsWindow(dialog)) {
     if (std::chrono::steady_clock::now() > end) {
       std::fprintf(stderr, "the configuration dialog did not close\n");
       return 1;
