@@ -12,6 +12,7 @@
 #   no worker); its "Iniciar" continues the service and the backlog goes out.
 # - Its configuration dialog, confirmed with another kind of sending, saves Vigilato.ini and the service
 #   reads it again (PARAMCHANGE): a shop item it skipped before is published.
+# - A message the worker has for the user reaches the desktop's dialog once; the service shows no window.
 # - The service logs which alias file it reads, and that the desktop user's virtualised copy differs.
 # The tests' own desktop-window.exe reads and clicks the window from outside, as an operator would;
 # service-control.exe waits for the service's states (Wine's sc waits for none).
@@ -101,6 +102,16 @@ wait_for 30 ini_saved ||
 wait_for 60 logged "Configurações relidas" || fail "the service did not re-read its settings after the dialog"
 change_price "$item" 8.7654
 wait_for 120 price_arrived "$item" 8.7654 || fail "the shop item was not published after the settings change"
+
+# A message the worker has for the user (an alias missing from the alias file, after a reload) is shown by
+# the desktop program's dialog, not by the service, which shows no window at all.
+sed -i 's/^Alias=.*\r$/Alias=ALIAS_QUE_NAO_EXISTE\r/' "$work/program/Vigilato.ini"
+control paramchange >/dev/null || fail "PARAMCHANGE was refused"
+message_shown() { window windows | grep -q -F "$(printf 'vigilato.exe\tTFrmCaixaDialogo\tO Alias [ALIAS_QUE_NAO_EXISTE]')"; }
+wait_for 60 message_shown || fail "the service's message did not reach the desktop's dialog: $(window windows)"
+! window windows | grep -q "^vigilato-service.exe" || fail "the service shows a window: $(window windows)"
+[ "$(window windows | grep -c -F 'O Alias [ALIAS_QUE_NAO_EXISTE]')" = 1 ] || fail "the message was shown more than once: $(window windows)"
+window close-messages || fail "the message dialog could not be confirmed"
 
 stop_desktop
 [ "$(control state)" = running ] || fail "the service did not outlive the desktop program: $(control state)"

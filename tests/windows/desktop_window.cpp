@@ -6,6 +6,9 @@
 //   desktop-window click ID               posts a click of the window's button ID
 //   desktop-window settings TIPO_ENVIO    opens the configuration dialog, picks the kind of sending and
 //                                         confirms it; 1 when the dialog did not open or close in time
+//   desktop-window windows                one "PROGRAM<TAB>CLASS<TAB>TEXT" line per visible top-level window
+//                                         (a message dialog's TEXT is its message)
+//   desktop-window close-messages         confirms every message dialog shown
 #include <windows.h>
 
 #include <chrono>
@@ -25,6 +28,9 @@ constexpr int kBtnIniciarParar = 104;
 constexpr int kFirstStatusRow = 200;
 constexpr int kCBTiposEnvio = 207;
 constexpr int kImgOK = 210;
+constexpr const wchar_t* kMessageDialogClass = L"TFrmCaixaDialogo";
+constexpr int kLblMensagem = 106;
+constexpr int kMessageOK = 107;
 
 std::string Utf8(const std::wstring& text) {
   const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
@@ -112,19 +118,59 @@ int ConfirmSettings(HWND window, const std::string& tipo_envio) {
   return 0;
 }
 
+// The file name of the program that made `window`.
+std::string ProgramOf(HWND window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) return "?";
+  wchar_t path[MAX_PATH];
+  DWORD length = MAX_PATH;
+  const bool named = QueryFullProcessImageNameW(process, 0, path, &length) != FALSE;
+  CloseHandle(process);
+  if (!named) return "?";
+  const std::wstring full(path, length);
+  return Utf8(full.substr(full.find_last_of(L"\\/") + 1));
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[128];
+  const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
+  return std::wstring(name, static_cast<std::size_t>(length));
+}
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM /*unused*/) {
+  if (!IsWindowVisible(window)) return TRUE;
+  const std::wstring window_class = ClassOf(window);
+  const std::string text =
+      window_class == kMessageDialogClass ? TextOf(GetDlgItem(window, kLblMensagem)) : TextOf(window);
+  std::printf("%s\t%s\t%s\n", ProgramOf(window).c_str(), Utf8(window_class).c_str(), text.c_str());
+  return TRUE;
+}
+
+BOOL CALLBACK ConfirmMessage(HWND window, LPARAM /*unused*/) {
+  if (IsWindowVisible(window) && ClassOf(window) == kMessageDialogClass) {
+    PostMessageW(GetDlgItem(window, kMessageOK), BM_CLICK, 0, 0);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: desktop-window status | click ID | settings TIPO_ENVIO\n");
+    std::fprintf(
+        stderr, "usage: desktop-window status | click ID | settings TIPO_ENVIO | windows | close-messages\n");
     return 2;
   }
+  const std::string action = argv[1];
+  if (action == "windows") return EnumWindows(PrintWindow, 0) ? 0 : 1;
+  if (action == "close-messages") return EnumWindows(ConfirmMessage, 0) ? 0 : 1;
   HWND window = WaitForWindow(L"TFrmPrincipal", 60s);
   if (window == nullptr) {
     std::fprintf(stderr, "no main window of the desktop program\n");
     return 1;
   }
-  const std::string action = argv[1];
   if (action == "status") return PrintStatus(window);
   if (action == "click" && argc == 3) {
     PostClick(window, std::atoi(argv[2]));
