@@ -7,6 +7,7 @@
 
 namespace vigilato {
 
+class ServiceControl;
 class TDM;
 class TSettings;
 class TThreadMonitoraPreco;
@@ -24,6 +25,11 @@ struct DesktopProgramOptions {
   EditParamsFunction edit_params;
   // Shows an error that ended start-up.
   std::function<void(const std::string&)> show_startup_error;
+  // Where the Windows service runs the station's worker (app/desktop_role.h): its control, and the program
+  // is its view, running no worker of its own. None: the program runs the worker.
+  ServiceControl* service = nullptr;
+  // The status file the service publishes; STATUS\vigilato-service.status beside the program unless given.
+  std::filesystem::path service_status_file;
 };
 
 }  // namespace vigilato

@@ -34,7 +34,34 @@ bool DesktopSession::Start() {
   return false;
 }
 
+void DesktopSession::ViewService(ServiceControl& service, std::filesystem::path status_file) {
+  service_ = &service;
+  service_status_file_ = std::move(status_file);
+}
+
+void DesktopSession::RunViewStartupSteps() {
+  TDM& dm = host_.MakeDatabaseModule();
+  TSettings& settings = host_.MakeSettings(
+      [this](TSettings& edited) { return shell_.RunConfigDialog(edited, *host_.DM(), host_.Worker()); });
+  if (ending_) return;
+  TThreadMonitoraPreco& worker = host_.MakeWorker();
+  WorkerControl& control = shell_.MakeMainWindow(dm, settings, worker);
+  // The service holds the station's worker: this one is never resumed, whatever the user presses.
+  control.RefuseToRun();
+  settings.LoadParams();
+  const auto now = std::chrono::system_clock::now();
+  service_view_.emplace(*service_, service_status_file_, now);
+  service_view_->Refresh(now);
+  shell_.PutTrayUp();
+  shell_.ViewService(*service_view_);
+  if (ShowWindowAtStart(service_view_->State())) shell_.ShowMainWindow();
+}
+
 void DesktopSession::RunStartupSteps() {
+  if (service_ != nullptr) {
+    RunViewStartupSteps();
+    return;
+  }
   TDM& dm = host_.MakeDatabaseModule();
   // On a first start (no settings file yet) the configuration dialog opens inside this constructor.
   TSettings& settings = host_.MakeSettings(
@@ -77,6 +104,7 @@ void DesktopSession::Shutdown() {
   // The tray and the window go first, so that no menu or button can start anything while the worker
   // stops; the worker control goes with them and drops any work still waiting for the gate.
   shell_.ReleaseViews();
+  service_view_.reset();
   StopWorker(false);
   host_.ReleaseDatabase();
 }

@@ -14,6 +14,12 @@
 // the tray say why. Any other error on the way is reported and start-up fails. Shutdown takes the
 // views down, stops the worker at its gate and releases the rest.
 //
+// Where the Windows service runs the station's worker (app/desktop_role.h), the program is its view
+// instead: start-up makes the settings, the window and the tray as above, but the worker stays at its gate
+// and connects nothing; the window and the tray show the service's state and the status it publishes,
+// "Parar"/"Iniciar" pause and continue it (or start it), the configuration dialog saves the settings and
+// tells the service, and the messages the service had for the user are shown here (app/service_view.h).
+//
 // The end of the session, or a request from outside to close, may arrive while a dialog's loop runs on
 // the main thread, further down the stack than the handler that hears it, with code below that still
 // uses the instances (start-up, the settings command, the worker waiting for its message). EndInOrder
@@ -35,6 +41,7 @@
 #include <string>
 #include <thread>
 
+#include "app/service_view.h"
 #include "app/worker_host.h"
 #include "app/worker_status.h"
 
@@ -48,6 +55,7 @@ inline constexpr const char* kWorkerLeftAtSessionEndLogLine =
 // What a second copy says before it ends: one copy runs per settings folder (platform/single_instance.h).
 inline constexpr const char* kAlreadyRunningMessage = "O Monitorador de troca de preços já está em execução.";
 
+class ServiceControl;
 class TDM;
 class TSettings;
 class TThreadMonitoraPreco;
@@ -76,6 +84,9 @@ class DesktopShell {
   // The session ends: every dialog open on the main thread is to end (as cancelled) once control
   // returns to its loop, none opens any more, and no other thread waits for one.
   virtual void EndDialogs() {}
+  // Where the Windows service runs the worker: the window and the tray (both made) show and control the
+  // service through `view` from now on. The view lives until ReleaseViews.
+  virtual void ViewService(ServiceView& /*view*/) {}
 };
 
 class DesktopSession {
@@ -87,6 +98,14 @@ class DesktopSession {
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
+
+  // Before Start: the Windows service runs the station's worker, and this program is its view and
+  // control (app/service_view.h), reading the status it publishes in `status_file`. Its own worker is made,
+  // as the views need one, but stays at its gate: never connected, never resumed.
+  void ViewService(ServiceControl& service, std::filesystem::path status_file);
+  bool ViewsService() const { return service_ != nullptr; }
+  // The view of the service once start-up made it; null when this program runs the worker.
+  ServiceView* Service() { return service_view_ ? &*service_view_ : nullptr; }
 
   // Runs start-up. False when an error ended it; the shell has reported it then.
   bool Start();
@@ -111,6 +130,8 @@ class DesktopSession {
 
  private:
   void RunStartupSteps();
+  // Start-up as the service's view: the settings (a first start's dialog), the views over the service.
+  void RunViewStartupSteps();
   // Stops the worker (once) and serves the shell's events until it has ended, or until `deadline` where
   // one is given; whether it has ended.
   bool StopWorker(bool cut_step_short,
@@ -118,6 +139,9 @@ class DesktopSession {
 
   DesktopShell& shell_;
   WorkerHost host_;
+  ServiceControl* service_ = nullptr;
+  std::filesystem::path service_status_file_;
+  std::optional<ServiceView> service_view_;
   std::chrono::milliseconds end_wait_limit_ = kEndWaitLimit;
   bool shut_down_ = false;
   bool ending_ = false;

@@ -15,6 +15,7 @@
 
 namespace vigilato {
 
+class ServiceView;
 class TDM;
 
 struct MainWindowRefresh {
@@ -25,6 +26,11 @@ struct MainWindowRefresh {
 MainWindowRefresh RefreshMainWindow(WorkerControl::State state, const WorkerStatusSnapshot& status,
                                     const TDM& dm, const SettingsValues& values,
                                     const std::filesystem::path& log_folder);
+
+// The same over the Windows service that runs the worker (app/service_view.h): its connection, its
+// buttons, its status.
+MainWindowRefresh RefreshServiceWindow(const ServiceView& view, const SettingsValues& values,
+                                       const std::filesystem::path& log_folder);
 
 // The hover text of a status value as drawn: the whole text wherever it does not show whole, cut by the
 // model (its length) or by the screen (a font wider than the program's own); none where it shows whole.

@@ -15,6 +15,7 @@ std::string LocalClockText(WorkerStatusSnapshot::Time when) {
 }
 
 std::string WorkerStateText(WorkerControl::State state, const WorkerStatusSnapshot& status) {
+  if (!status.service_state.empty()) return status.service_state;
   if (!status.worker_refused.empty()) return status.worker_refused;
   switch (state) {
     case WorkerControl::State::Pausing:

@@ -23,7 +23,8 @@ std::string LocalClockText(WorkerStatusSnapshot::Time when);
 
 // The worker's state in the program's words: "Monitorando", "Pausando...", "Pausado", or, after failed
 // cycles, "Falhando (N ciclos seguidos); nova tentativa às hh:nn:ss"; where another process runs the
-// station's worker, why this one does not.
+// station's worker, why this one does not; where the program is the Windows service's view, the service's
+// state (WorkerStatusSnapshot::service_state).
 std::string WorkerStateText(WorkerControl::State state, const WorkerStatusSnapshot& status);
 
 // The tray's hint: the program's line, then the worker's state.

@@ -41,6 +41,9 @@ struct WorkerStatusSnapshot {
   // Why this program's worker does not run at all: another process runs the station's worker (it
   // holds the worker guard, platform/worker_guard.h). Empty when it may run.
   std::string worker_refused;
+  // Where the worker runs in the Windows service and this program is its view: the service's state in
+  // the program's words, told in place of the worker's. Empty otherwise.
+  std::string service_state;
 };
 
 class WorkerStatusBoard {

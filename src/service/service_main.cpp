@@ -13,16 +13,27 @@
 // process holds the station's worker guard it logs why and stops without reporting a failure: the
 // station is served, and the recovery actions (which restart the service after a failing end) must not
 // start it again and again while that process runs.
+//
+// The desktop program is its view: the service publishes what its worker has been doing in a status
+// file beside the program (STATUS\vigilato-service.status, app/service_status_file.h), rewritten every
+// couple of seconds, with the messages the worker had for the user, which a service cannot show: its user
+// notifier keeps them for the file and never opens a window. At start-up it logs which alias file
+// (Cortessa.ini) it reads and where a user's virtualised copy of it differs.
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/alias_file_report.h"
+#include "app/service_message_notifier.h"
+#include "app/service_status_file.h"
+#include "app/service_status_publisher.h"
 #include "app/worker_host.h"
 #include "log/daily_log.h"
 #include "platform/app_paths.h"
@@ -41,6 +52,15 @@ constexpr DWORD kCheckpointHintMilliseconds = 3000;
 constexpr const char* kStoppedLogLine = "Serviço parado: monitor encerrado";
 constexpr const char* kSystemEndLogLine = "Fim do Windows: serviço encerrado";
 
+// The notifier in use for as long as this lives (the host, made after it, is gone before it).
+class NotifierInstalled {
+ public:
+  explicit NotifierInstalled(UserNotifier& notifier) { InstallUserNotifier(&notifier); }
+  ~NotifierInstalled() { InstallUserNotifier(nullptr); }
+  NotifierInstalled(const NotifierInstalled&) = delete;
+  NotifierInstalled& operator=(const NotifierInstalled&) = delete;
+};
+
 class Service {
  public:
   explicit Service(SERVICE_STATUS_HANDLE handle) : status_(handle) {}
@@ -51,13 +71,22 @@ class Service {
  private:
   // Runs `work` on this thread while another reports a checkpoint of `pending` every second.
   void WithCheckpoints(DWORD pending, const std::function<void()>& work);
-  void FollowPauseAndContinue();
+  void FollowPauseAndContinue(const UnattendedHost& host);
+  // The host while the control handler may call into it; null before start-up and from the end on.
+  // The handler calls into it under the lock, so the end never destroys it under a call.
+  void Expose(UnattendedHost* host);
 
   ServiceStatus status_;
   std::atomic<bool> end_{false};
   std::atomic<bool> system_ends_{false};  // set before end_
-  std::atomic<UnattendedHost*> host_{nullptr};
+  std::mutex host_lock_;
+  UnattendedHost* host_ = nullptr;
 };
+
+void Service::Expose(UnattendedHost* host) {
+  const std::lock_guard lock(host_lock_);
+  host_ = host;
+}
 
 void Service::WithCheckpoints(DWORD pending, const std::function<void()>& work) {
   std::atomic<bool> done{false};
@@ -80,11 +109,19 @@ void Service::WithCheckpoints(DWORD pending, const std::function<void()>& work) 
 }
 
 void Service::Run() {
+  // What the worker would show the user goes into the status the desktop program reads: a service
+  // shows no window.
+  ServiceMessageNotifier notifier;
+  const NotifierInstalled installed(notifier);
   const WorkerGuard guard;
   UnattendedHost host(guard);
+  ServiceStatusPublisher publisher(ServiceStatusFile(), GetCurrentProcessId());
   UnattendedHost::StartResult started = UnattendedHost::StartResult::kRefused;
   try {
-    WithCheckpoints(SERVICE_START_PENDING, [&] { started = host.Start(); });
+    WithCheckpoints(SERVICE_START_PENDING, [&] {
+      LogAliasFileInUse(host.Host().AliasFile());
+      started = host.Start();
+    });
   } catch (const std::exception& error) {
     GravaLog(std::string("Erro ao iniciar o serviço: ") + error.what());
     status_.Settled(SERVICE_STOPPED, 1);
@@ -95,38 +132,41 @@ void Service::Run() {
     status_.Settled(SERVICE_STOPPED);
     return;
   }
-  host_ = &host;
+  publisher.Publish(host, notifier, std::chrono::system_clock::now());
+  Expose(&host);
   status_.Settled(SERVICE_RUNNING);
   // The requests wake Serve; the end is seen within its wait.
   while (!end_ && !host.WorkerEnded()) {
     host.Serve(200ms);
-    FollowPauseAndContinue();
+    FollowPauseAndContinue(host);
+    publisher.PublishIfDue(host, notifier, std::chrono::system_clock::now());
   }
   const bool cut_step_short = system_ends_;
-  host_ = nullptr;
+  Expose(nullptr);
   WithCheckpoints(SERVICE_STOP_PENDING,
                   [&] { host.End(cut_step_short, cut_step_short ? kSystemEndLogLine : kStoppedLogLine); });
+  publisher.Publish(host, notifier, std::chrono::system_clock::now());
   status_.Settled(SERVICE_STOPPED);
 }
 
 // A pause is settled once the worker waits at its gate, a continue once it runs again; meanwhile the
 // manager sees the checkpoints go on.
-void Service::FollowPauseAndContinue() {
-  UnattendedHost* host = host_;
+void Service::FollowPauseAndContinue(const UnattendedHost& host) {
   const DWORD current = status_.Current();
   if (current == SERVICE_PAUSE_PENDING) {
-    if (host->CurrentState() == WorkerControl::State::Paused) {
+    if (host.CurrentState() == WorkerControl::State::Paused) {
       status_.Settled(SERVICE_PAUSED);
     } else {
       status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
     }
-  } else if (current == SERVICE_CONTINUE_PENDING && host->CurrentState() == WorkerControl::State::Running) {
+  } else if (current == SERVICE_CONTINUE_PENDING && host.CurrentState() == WorkerControl::State::Running) {
     status_.Settled(SERVICE_RUNNING);
   }
 }
 
 // On the dispatcher's thread: every request goes to the service's thread, which carries it out.
 DWORD Service::OnControl(DWORD control) {
+  const std::lock_guard lock(host_lock_);
   UnattendedHost* host = host_;
   switch (control) {
     case SERVICE_CONTROL_STOP:

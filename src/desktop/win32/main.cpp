@@ -5,8 +5,10 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <optional>
 #include <utility>
 
+#include "app/desktop_role.h"
 #include "app/desktop_session.h"
 #include "app/error_box.h"
 #include "config/alias_file.h"
@@ -16,6 +18,7 @@
 #include "desktop/win32/win32_main_thread.h"
 #include "desktop/win32/win32_text.h"
 #include "desktop/win32/win32_user_notifier.h"
+#include "platform/service_control.h"
 #include "platform/single_instance.h"
 #include "platform/worker_guard.h"
 
@@ -32,8 +35,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                 MB_OK | MB_ICONINFORMATION);
     return 0;
   }
+  // Where the Windows service runs the station's worker, this program is its view and takes no worker
+  // guard: taken here, it would keep the service from its worker.
+  ServiceControl service;
+  const DesktopRole role = DesktopRoleHere(service);
   // One worker per station: held elsewhere, the program runs without one and its window says why.
-  const WorkerGuard worker_guard;
+  std::optional<WorkerGuard> worker_guard;
+  if (role == DesktopRole::kRunWorker) worker_guard.emplace();
 
   int exit_code = 0;
   {
@@ -43,6 +51,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     DesktopProgramOptions options;
     options.edit_params = ConfigDialogEditParams(DefaultAliasFilePath());
     options.show_startup_error = ShowErrorBox;
+    if (role == DesktopRole::kViewService) options.service = &service;
     exit_code = RunDesktopProgram(std::move(options));
     InstallUserNotifier(nullptr);
   }

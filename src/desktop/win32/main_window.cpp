@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/error_box.h"
+#include "app/service_settings_command.h"
+#include "app/service_view.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "data/database_module.h"
@@ -127,7 +129,20 @@ void TFrmPrincipal::SetLabel(int id, const std::string& text) {
   InvalidateRect(label, nullptr, TRUE);
 }
 
+void TFrmPrincipal::ViewService(ServiceView* view) {
+  service_view_ = view;
+  Refresh();
+}
+
 void TFrmPrincipal::Refresh() {
+  if (service_view_ != nullptr) {
+    const MainWindowRefresh refresh =
+        RefreshServiceWindow(*service_view_, settings_.Values(), DailyLogFolder());
+    ShowConnection(refresh.window);
+    ShowButtons(refresh.window);
+    ShowStatusArea(refresh.status_area);
+    return;
+  }
   const WorkerStatusSnapshot status = status_source_ ? status_source_() : WorkerStatusSnapshot{};
   const MainWindowRefresh refresh =
       RefreshMainWindow(worker_control_.CurrentState(), status, dm_, settings_.Values(), DailyLogFolder());
@@ -152,6 +167,8 @@ void TFrmPrincipal::ShowConnection(const MainWindowContent& content) {
 }
 
 void TFrmPrincipal::ShowWorkerState() {
+  // Over the service the worker here never changes: the service's state is drawn at each refresh.
+  if (service_view_ != nullptr) return;
   MainWindowContent content;
   DescribeWorkerButtons(worker_control_.CurrentState(), content);
   ShowButtons(content);
@@ -230,6 +247,14 @@ std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
 }
 
 void TFrmPrincipal::btnIniciarPararClick() {
+  if (service_view_ != nullptr) {
+    if (const std::string error = service_view_->StartOrStop(); !error.empty()) {
+      ShowErrorBox("O serviço não atendeu: " + error);
+    }
+    service_view_->Refresh(std::chrono::system_clock::now());
+    Refresh();
+    return;
+  }
   RunReportingErrors([this] {
     StartOrStop(worker_control_.Model());
     ShowWorkerState();
@@ -237,6 +262,12 @@ void TFrmPrincipal::btnIniciarPararClick() {
 }
 
 void TFrmPrincipal::btnConfigClick() {
+  if (service_view_ != nullptr) {
+    // The window waits on the dialog as it does over the worker.
+    EditSettingsForService(settings_, dm_, *service_view_, ShowErrorBox);
+    Refresh();
+    return;
+  }
   // The button is enabled only while the worker is paused; going through the worker control keeps the
   // dialog away from a running worker all the same. The window reads the connection again afterwards,
   // also after a cancel: the worker has connected to the saved alias again, or failed to.

@@ -1,7 +1,8 @@
 // The main window: a small status window that tells whether the station database is connected and
 // which alias and host are configured, lets the user stop and start the worker and open the
 // configuration dialog, and shows below them what the worker has been doing (the status area). It is
-// normally hidden; closing it only hides it again.
+// normally hidden; closing it only hides it again. Where the Windows service runs the worker, it shows and
+// controls the service instead (app/service_view.h).
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 
 namespace vigilato {
 
+class ServiceView;
 class TDM;
 class TSettings;
 
@@ -68,6 +70,10 @@ class TFrmPrincipal {
   void btnIniciarPararClick();
   void btnConfigClick();
 
+  // From now on the window shows and controls the Windows service through `view` (not owned), not the
+  // worker: its state and status, "Parar"/"Iniciar" pausing and continuing it, the settings told to it.
+  void ViewService(ServiceView* view);
+
   HWND Window() const { return window_; }
   HWND ControlWindow(int id) const { return GetDlgItem(window_, id); }
   // The status area's rows as drawn: caption, value and hover text of each.
@@ -108,6 +114,7 @@ class TFrmPrincipal {
 
   TDM& dm_;
   TSettings& settings_;
+  ServiceView* service_view_ = nullptr;
   StatusSource status_source_;
   FolderOpener open_folder_;
   HWND window_ = nullptr;

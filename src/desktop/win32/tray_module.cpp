@@ -6,6 +6,7 @@
 
 #include "app/desktop_content.h"
 #include "app/error_box.h"
+#include "app/service_view.h"
 #include "app/worker_connection.h"
 #include "config/settings.h"
 #include "desktop/win32/main_window.h"
@@ -154,10 +155,19 @@ void TDMThread::SetStatusSource(StatusSource source) {
   RefreshStatus();
 }
 
+void TDMThread::ViewService(ServiceView* view) {
+  service_view_ = view;
+  RefreshStatus();
+}
+
 void TDMThread::RefreshStatus() {
   if (!status_source_) return;
+  // Over the service the tray's timer is the program's pulse: the service is asked every second, also
+  // while the window is hidden.
+  if (service_view_ != nullptr) service_view_->Refresh(std::chrono::system_clock::now());
   const WorkerStatusSnapshot status = status_source_();
-  const WorkerControl::State state = worker_.CurrentState();
+  const WorkerControl::State state =
+      service_view_ != nullptr ? service_view_->WorkerState() : worker_.CurrentState();
   // Each change is a synchronous call into Explorer: only what changed is sent.
   UINT flags = 0;
   const std::wstring previous_tip = icon_.szTip;
@@ -181,6 +191,8 @@ void TDMThread::RefreshStatus() {
     icon_.dwInfoFlags = NIIF_WARNING;
     ModifyIcon(NIF_INFO);
   }
+  // Last: a message's dialog serves the thread's messages, this timer's among them, until it is closed.
+  if (service_view_ != nullptr) service_view_->DeliverNewMessages(CurrentUserNotifier());
 }
 
 std::string TDMThread::Hint() const { return Narrow(icon_.szTip); }
@@ -191,6 +203,11 @@ void TDMThread::mnuExibirMonitorClick() {
 }
 
 void TDMThread::mnuConfiguracoesClick() {
+  // Over the service the window's command serves: the dialog, then the service told.
+  if (service_view_ != nullptr) {
+    frm_principal_.btnConfigClick();
+    return;
+  }
   // The dialog reconnects the database and replaces the settings, so it waits until the worker stands at
   // its gate; the worker goes on afterwards, connected to the saved settings, if it was running. The
   // window is refreshed the next time it is shown.

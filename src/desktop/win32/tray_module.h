@@ -24,6 +24,7 @@
 
 namespace vigilato {
 
+class ServiceView;
 class TDM;
 class TSettings;
 
@@ -65,6 +66,9 @@ class TDMThread {
   // paused / failing, and publishing failing for five minutes (and its recovery) is notified.
   void SetStatusSource(StatusSource source);
   void RefreshStatus();
+  // From now on the tray shows the Windows service's state through `view` (not owned), asks it every
+  // second, and shows the messages the service had for the user.
+  void ViewService(ServiceView* view);
 
   // TrackPopupMenuEx's flags for the system's menu drop alignment (SM_MENUDROPALIGNMENT: non-zero when
   // menus open to the left of their point).
@@ -117,6 +121,7 @@ class TDMThread {
   bool watching_for_area_ = false;
   int times_added_ = 0;
   StatusSource status_source_;
+  ServiceView* service_view_ = nullptr;
   PublishingAlarm publishing_alarm_;
   std::optional<TrayIconState> icon_state_;
   std::vector<std::string> notifications_;

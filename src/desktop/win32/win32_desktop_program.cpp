@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/service_status_file.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/config_dialog.h"
@@ -18,6 +19,11 @@
 namespace vigilato::win32_shell {
 DesktopProgram::DesktopProgram(DesktopProgramOptions options)
     : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
+  if (options_.service != nullptr) {
+    session_.ViewService(*options_.service, options_.service_status_file.empty()
+                                                ? ServiceStatusFile()
+                                                : options_.service_status_file);
+  }
   RegisterWindowClass(kSessionWindowClass, ObjectWindowProc<DesktopProgram>, nullptr);
   // A hidden top-level window: the system asks only top-level windows about the end of the session.
   CreateWindowExW(WS_EX_TOOLWINDOW, kSessionWindowClass, L"Vigilato", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
@@ -45,6 +51,12 @@ void DesktopProgram::PutTrayUp() {
   dm_thread_ =
       std::make_unique<TDMThread>(*frm_principal_, *worker_control_, *session_.Settings(), *session_.DM());
   dm_thread_->SetStatusSource([this] { return session_.Status().Snapshot(); });
+}
+
+void DesktopProgram::ViewService(ServiceView& view) {
+  frm_principal_->ViewService(&view);
+  dm_thread_->ViewService(&view);
+  dm_thread_->SetStatusSource([&view] { return view.Snapshot(); });
 }
 
 void DesktopProgram::ShowMainWindow() { frm_principal_->Show(); }

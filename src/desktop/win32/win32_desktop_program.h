@@ -6,7 +6,8 @@
 // may be ended at any moment after): the worker stopped with its step cut short, the database closed.
 // The end of the session and a close request may arrive inside a dialog's loop: the dialogs are ended,
 // and the views and instances the code below on the stack still uses are released only once the loops
-// have unwound and the thread's own loop has ended.
+// have unwound and the thread's own loop has ended. Where the Windows service runs the worker, the window
+// and the tray are its view and control (app/service_view.h).
 #pragma once
 
 #include <windows.h>
@@ -83,6 +84,7 @@ class DesktopProgram : private DesktopShell {
   void ReleaseViews() override;
   void ServeEventsBriefly() override;
   void EndDialogs() override;
+  void ViewService(ServiceView& view) override;
   // The end of the session or a close request: ends what must end now and has the loops unwind.
   void EndNow(const char* log_line);
 

@@ -1,0 +1,198 @@
+#include "app/service_view.h"
+
+#include <utility>
+
+#include "app/tray_status.h"
+#include "platform/atomic_file.h"
+
+namespace vigilato {
+namespace {
+
+// The status was written by the service's process of now.
+bool OfThisRun(const ServiceQuery& query, const std::optional<ServiceStatus>& status) {
+  return status && query.process_id != 0 && status->process_id == query.process_id;
+}
+
+ServiceViewState RunningState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
+                              WorkerStatusSnapshot::Time now) {
+  // Registered with the manager but not yet through its start-up: nothing of its own written yet.
+  if (!OfThisRun(query, status)) return ServiceViewState::kStarting;
+  if (now - status->written > kServiceStatusStaleAfter) return ServiceViewState::kNotResponding;
+  return ServiceViewState::kRunning;
+}
+
+// At log-on Windows may not have started it yet (a delayed start waits minutes after boot): it is coming,
+// no error. Not so for one stopped with an error, nor for one that has already run since the machine
+// started (stopped since, by hand).
+bool AutomaticStartToCome(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
+                          WorkerStatusSnapshot::Time now) {
+  if (!query.automatic_start || query.exit_code != 0) return false;
+  const WorkerStatusSnapshot::Time boot = now - query.system_uptime;
+  return !status || status->written < boot;
+}
+
+}  // namespace
+
+ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
+                                        WorkerStatusSnapshot::Time now) {
+  switch (query.state) {
+    case ServiceRunState::kUnknown:
+    case ServiceRunState::kUnreachable:
+      return ServiceViewState::kUnreachable;
+    case ServiceRunState::kNotInstalled:
+      return ServiceViewState::kNotInstalled;
+    case ServiceRunState::kStartPending:
+      return ServiceViewState::kStarting;
+    case ServiceRunState::kStopPending:
+      return ServiceViewState::kStopping;
+    case ServiceRunState::kStopped:
+      return AutomaticStartToCome(query, status, now) ? ServiceViewState::kStarting
+                                                      : ServiceViewState::kStopped;
+    case ServiceRunState::kRunning: {
+      const ServiceViewState running = RunningState(query, status, now);
+      // Running, it keeps its worker at the gate while a reload waits for it: still "running".
+      return running;
+    }
+    case ServiceRunState::kPausePending:
+      return ServiceViewState::kPausing;
+    case ServiceRunState::kPaused:
+      return RunningState(query, status, now) == ServiceViewState::kNotResponding
+                 ? ServiceViewState::kNotResponding
+                 : ServiceViewState::kPaused;
+    case ServiceRunState::kContinuePending:
+      return ServiceViewState::kContinuing;
+  }
+  return ServiceViewState::kUnreachable;
+}
+
+std::string ServiceStateText(ServiceViewState state, const ServiceQuery& query,
+                             const std::optional<ServiceStatus>& status) {
+  switch (state) {
+    case ServiceViewState::kNotInstalled:
+      return "Serviço do Windows não instalado";
+    case ServiceViewState::kUnreachable:
+      return "Serviço do Windows inacessível" +
+             (query.error.empty() ? std::string() : " (" + query.error + ")");
+    case ServiceViewState::kStarting:
+      return "Serviço iniciando...";
+    case ServiceViewState::kRunning: {
+      WorkerStatusSnapshot worker = status ? status->snapshot : WorkerStatusSnapshot{};
+      worker.service_state.clear();
+      return "Serviço: " + WorkerStateText(WorkerControl::State::Running, worker);
+    }
+    case ServiceViewState::kPausing:
+      return "Serviço: Pausando...";
+    case ServiceViewState::kPaused:
+      return "Serviço: Pausado";
+    case ServiceViewState::kContinuing:
+      return "Serviço: Retomando...";
+    case ServiceViewState::kStopping:
+      return "Serviço: Parando...";
+    case ServiceViewState::kStopped:
+      return query.exit_code == 0 ? "Serviço parado"
+                                  : "Serviço parado (código " + std::to_string(query.exit_code) + ")";
+    case ServiceViewState::kNotResponding:
+      return "Serviço não responde (último estado às " + LocalClockText(status->written) + ")";
+  }
+  return "";
+}
+
+WorkerControl::State WorkerStateShown(ServiceViewState state) {
+  switch (state) {
+    case ServiceViewState::kRunning:
+      return WorkerControl::State::Running;
+    case ServiceViewState::kPausing:
+    case ServiceViewState::kContinuing:
+    case ServiceViewState::kStarting:
+    case ServiceViewState::kStopping:
+      return WorkerControl::State::Pausing;
+    default:
+      return WorkerControl::State::Paused;
+  }
+}
+
+bool ShowWindowAtStart(ServiceViewState state) {
+  switch (state) {
+    case ServiceViewState::kStarting:
+    case ServiceViewState::kRunning:
+    case ServiceViewState::kPausing:
+    case ServiceViewState::kPaused:
+    case ServiceViewState::kContinuing:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content) {
+  const bool running = state == ServiceViewState::kRunning || state == ServiceViewState::kNotResponding;
+  content.start_stop_caption = running ? MainWindowText::kParar : MainWindowText::kIniciar;
+  content.start_stop_enabled = running || state == ServiceViewState::kPaused ||
+                               state == ServiceViewState::kStopped || state == ServiceViewState::kStarting;
+  content.config_enabled = true;
+}
+
+ServiceView::ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started)
+    : control_(control), status_file_(std::move(status_file)), started_(started) {}
+
+void ServiceView::Refresh(Time now) {
+  query_ = control_.Query();
+  if (const std::optional<std::string> text = ReadWholeFile(status_file_)) {
+    // A file being replaced, or cut short, is no news: the last whole one stays.
+    if (std::optional<ServiceStatus> read = ParseServiceStatus(*text)) status_ = std::move(read);
+  }
+  state_ = DecideServiceViewState(query_, status_, now);
+}
+
+WorkerStatusSnapshot ServiceView::Snapshot() const {
+  WorkerStatusSnapshot snapshot = status_ ? status_->snapshot : WorkerStatusSnapshot{};
+  // The connection is the running service's; a stopped one, or an earlier run's file, connects nothing.
+  const bool live = state_ == ServiceViewState::kRunning || state_ == ServiceViewState::kPaused ||
+                    state_ == ServiceViewState::kPausing || state_ == ServiceViewState::kContinuing;
+  if (!live) snapshot.connected = false;
+  snapshot.service_state = ServiceStateText(state_, query_, status_);
+  return snapshot;
+}
+
+std::string ServiceView::StartOrStop() {
+  switch (query_.state) {
+    case ServiceRunState::kRunning:
+      return control_.Pause();
+    case ServiceRunState::kPaused:
+      return control_.Continue();
+    case ServiceRunState::kStopped:
+      return control_.Start();
+    default:
+      return "";  // changing state already: the button is disabled then
+  }
+}
+
+std::string ServiceView::SettingsSaved() { return control_.SettingsChanged(); }
+
+std::vector<ServiceMessage> ServiceView::TakeNewMessages() {
+  std::vector<ServiceMessage> fresh;
+  if (!status_) return fresh;
+  if (status_->process_id != messages_process_) {
+    // Another run of the service numbers its messages from 1 again.
+    messages_process_ = status_->process_id;
+    last_message_shown_ = 0;
+  }
+  for (const ServiceMessage& message : status_->messages) {
+    if (message.number <= last_message_shown_) continue;
+    last_message_shown_ = message.number;
+    if (message.when >= started_) fresh.push_back(message);
+  }
+  return fresh;
+}
+
+void ServiceView::DeliverNewMessages(UserNotifier& notifier) {
+  for (const ServiceMessage& message : TakeNewMessages()) {
+    if (message.kind == ServiceMessage::Kind::kError) {
+      notifier.ShowError(message.text);
+    } else {
+      notifier.ShowWarning(message.text);
+    }
+  }
+}
+
+}  // namespace vigilato

@@ -1,0 +1,105 @@
+// The desktop program as the view and control of the Windows service that runs the station's worker,
+// with no UI toolkit. It reads the service's state from the service control manager and what the worker
+// has been doing from the status file the service publishes (app/service_status_file.h), and tells the
+// shells what to show: the state in the program's words, the status area's figures, the Start/Stop button
+// ("Parar" pauses the service, "Iniciar" continues it or starts it when stopped) and the messages the
+// service had for the user, each shown once. The settings dialog stays the desktop's: saved, the service
+// is told to read them again (PARAMCHANGE).
+//
+// A status file that cannot be read whole (being replaced, cut short, not there yet) leaves the last one
+// read in place; one written by an earlier run of the service (another process) is not shown; one that
+// has not been rewritten for a while means the service no longer answers.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/desktop_content.h"
+#include "app/service_status_file.h"
+#include "app/worker_control.h"
+#include "app/worker_status.h"
+#include "platform/service_control.h"
+#include "platform/user_notifier.h"
+
+namespace vigilato {
+
+enum class ServiceViewState {
+  kNotInstalled,
+  kUnreachable,  // installed, its state not readable
+  kStarting,     // start pending, or running with no status of its own yet, or an automatic start to come
+  kRunning,
+  kPausing,
+  kPaused,
+  kContinuing,
+  kStopping,
+  kStopped,
+  kNotResponding,  // running, but its status has not been rewritten for kServiceStatusStaleAfter
+};
+
+// A status older than this, of a running service, is no longer believed.
+inline constexpr std::chrono::seconds kServiceStatusStaleAfter{30};
+
+ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
+                                        WorkerStatusSnapshot::Time now);
+
+// The state in the program's words, as the window's "Monitoramento:" line and the tray's hint tell it.
+std::string ServiceStateText(ServiceViewState state, const ServiceQuery& query,
+                             const std::optional<ServiceStatus>& status);
+
+// The Start/Stop button and the settings button over the service: "Parar" while it runs, "Iniciar" while
+// it is paused or stopped, neither while it changes state; the settings always (the file is the desktop's
+// to write, and the service is told).
+void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content);
+
+// The worker's state as the window and the tray draw it (icon, "Monitorando" or "Pausado").
+WorkerControl::State WorkerStateShown(ServiceViewState state);
+
+// Whether the window opens at start-up: where the service needs the user (stopped, not answering, out of
+// reach), not while it runs, pauses or is still starting.
+bool ShowWindowAtStart(ServiceViewState state);
+
+class ServiceView {
+ public:
+  using Time = WorkerStatusSnapshot::Time;
+
+  // `started`: the desktop's start; messages the service wrote before it were meant for nobody here.
+  ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started);
+
+  // Asks the manager and reads the status file again.
+  void Refresh(Time now);
+
+  ServiceViewState State() const { return state_; }
+  WorkerControl::State WorkerState() const { return WorkerStateShown(state_); }
+  // The status area's figures, the state's text in place of the worker's.
+  WorkerStatusSnapshot Snapshot() const;
+  // The database as the running service last saw it; a service that does not run connects nothing.
+  bool Connected() const { return Snapshot().connected.value_or(false); }
+  void DescribeButtons(MainWindowContent& content) const { DescribeServiceButtons(state_, content); }
+
+  // "Parar"/"Iniciar": pauses a running service, continues a paused one, starts a stopped one. Empty
+  // when the manager took it, otherwise why not.
+  std::string StartOrStop();
+  // The settings file was saved: the service reads it again. Empty when the manager took it.
+  std::string SettingsSaved();
+
+  // The messages the service wrote since the last call (and since the desktop started), oldest first.
+  std::vector<ServiceMessage> TakeNewMessages();
+  // Those messages shown to the user through `notifier` (the desktop's dialogs), each once.
+  void DeliverNewMessages(UserNotifier& notifier);
+
+ private:
+  ServiceControl& control_;
+  std::filesystem::path status_file_;
+  Time started_;
+  ServiceQuery query_;
+  std::optional<ServiceStatus> status_;
+  ServiceViewState state_ = ServiceViewState::kStarting;
+  // The last message shown, by the process that wrote it and its number.
+  unsigned long messages_process_ = 0;
+  std::uint64_t last_message_shown_ = 0;
+};
+
+}  // namespace vigilato

@@ -1,0 +1,289 @@
+// The desktop program as the Windows service's view: which state it shows for what the service control
+// manager says and what the status file holds (missing, of an earlier run, stale, cut short), what the
+// buttons do, and the service's messages shown once. The manager is a stand-in of the tests' own (there is
+// none on Linux); the status file is a real one, written as the service writes it.
+#include "app/service_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/desktop_role.h"
+#include "app/main_window_refresh.h"
+#include "platform/atomic_file.h"
+#include "support/recording_notifier.h"
+#include "support/temp_folder.h"
+
+namespace vigilato {
+namespace {
+
+using namespace std::chrono_literals;
+using Time = WorkerStatusSnapshot::Time;
+
+const Time kNow = Time(std::chrono::milliseconds(1765670000000));
+
+// The service control manager as a test sets it, recording the controls sent.
+class StandInManager : public ServiceControl {
+ public:
+  ServiceQuery Query() const override { return query; }
+  std::string Start() override { return Sent("start"); }
+  std::string Pause() override { return Sent("pause"); }
+  std::string Continue() override { return Sent("continue"); }
+  std::string SettingsChanged() override { return Sent("paramchange"); }
+
+  ServiceQuery query;
+  std::vector<std::string> sent;
+  std::string refusal;
+
+ private:
+  std::string Sent(const char* control) {
+    sent.emplace_back(control);
+    return refusal;
+  }
+};
+
+ServiceQuery Query(ServiceRunState state, unsigned long process_id = 77) {
+  ServiceQuery query;
+  query.state = state;
+  query.process_id = process_id;
+  query.automatic_start = true;
+  query.system_uptime = 2h;
+  return query;
+}
+
+ServiceStatus StatusOf(unsigned long process_id, Time written) {
+  ServiceStatus status;
+  status.process_id = process_id;
+  status.written = written;
+  status.worker_state = WorkerControl::State::Running;
+  status.snapshot.connected = true;
+  status.snapshot.items_examined = 12;
+  status.snapshot.last_pass = written - 5s;
+  return status;
+}
+
+TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
+  ServiceQuery stopped_automatic = Query(ServiceRunState::kStopped, 0);
+  stopped_automatic.system_uptime = 1h;
+  ServiceQuery failed_at_boot = stopped_automatic;
+  failed_at_boot.exit_code = 3;
+  ServiceQuery on_demand = stopped_automatic;
+  on_demand.automatic_start = false;
+  const std::optional<ServiceStatus> fresh = StatusOf(77, kNow - 2s);
+  const std::optional<ServiceStatus> earlier_run = StatusOf(55, kNow - 2s);
+  const std::optional<ServiceStatus> stale = StatusOf(77, kNow - 45s);
+  const std::optional<ServiceStatus> before_boot = StatusOf(55, kNow - 2h);
+  const struct {
+    const char* what;
+    ServiceQuery query;
+    std::optional<ServiceStatus> status;
+    ServiceViewState expected;
+  } cases[] = {
+      {"not installed", Query(ServiceRunState::kNotInstalled), std::nullopt, ServiceViewState::kNotInstalled},
+      {"no right to read it", Query(ServiceRunState::kUnreachable), fresh, ServiceViewState::kUnreachable},
+      {"manager not reachable", Query(ServiceRunState::kUnknown), fresh, ServiceViewState::kUnreachable},
+      {"start pending", Query(ServiceRunState::kStartPending), std::nullopt, ServiceViewState::kStarting},
+      {"running, no file yet", Query(ServiceRunState::kRunning), std::nullopt, ServiceViewState::kStarting},
+      {"running, an earlier run's file", Query(ServiceRunState::kRunning), earlier_run,
+       ServiceViewState::kStarting},
+      {"running, its own file", Query(ServiceRunState::kRunning), fresh, ServiceViewState::kRunning},
+      {"running, its file stale", Query(ServiceRunState::kRunning), stale, ServiceViewState::kNotResponding},
+      {"pause pending", Query(ServiceRunState::kPausePending), fresh, ServiceViewState::kPausing},
+      {"paused", Query(ServiceRunState::kPaused), fresh, ServiceViewState::kPaused},
+      {"paused, its file stale", Query(ServiceRunState::kPaused), stale, ServiceViewState::kNotResponding},
+      {"continue pending", Query(ServiceRunState::kContinuePending), fresh, ServiceViewState::kContinuing},
+      {"stop pending", Query(ServiceRunState::kStopPending), fresh, ServiceViewState::kStopping},
+      {"stopped, automatic, no run yet", stopped_automatic, std::nullopt, ServiceViewState::kStarting},
+      {"stopped, automatic, last run before boot", stopped_automatic, before_boot,
+       ServiceViewState::kStarting},
+      {"stopped, automatic, ran since boot", stopped_automatic, fresh, ServiceViewState::kStopped},
+      {"stopped with an error", failed_at_boot, std::nullopt, ServiceViewState::kStopped},
+      {"stopped, started by hand only", on_demand, std::nullopt, ServiceViewState::kStopped},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecideServiceViewState(c.query, c.status, kNow), c.expected) << c.what;
+  }
+}
+
+TEST(ServiceView, ButtonsAndStateShownForEachState) {
+  const struct {
+    ServiceViewState state;
+    const char* caption;
+    bool start_stop_enabled;
+    WorkerControl::State worker;
+  } cases[] = {
+      {ServiceViewState::kRunning, MainWindowText::kParar, true, WorkerControl::State::Running},
+      {ServiceViewState::kNotResponding, MainWindowText::kParar, true, WorkerControl::State::Paused},
+      {ServiceViewState::kPaused, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
+      {ServiceViewState::kStopped, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
+      {ServiceViewState::kStarting, MainWindowText::kIniciar, true, WorkerControl::State::Pausing},
+      {ServiceViewState::kPausing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
+      {ServiceViewState::kContinuing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
+      {ServiceViewState::kStopping, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
+      {ServiceViewState::kNotInstalled, MainWindowText::kIniciar, false, WorkerControl::State::Paused},
+      {ServiceViewState::kUnreachable, MainWindowText::kIniciar, false, WorkerControl::State::Paused},
+  };
+  for (const auto& c : cases) {
+    MainWindowContent content;
+    DescribeServiceButtons(c.state, content);
+    EXPECT_EQ(content.start_stop_caption, c.caption) << static_cast<int>(c.state);
+    EXPECT_EQ(content.start_stop_enabled, c.start_stop_enabled) << static_cast<int>(c.state);
+    // The settings are the desktop's file: saved in every state, the service told when it runs.
+    EXPECT_TRUE(content.config_enabled);
+    EXPECT_EQ(WorkerStateShown(c.state), c.worker) << static_cast<int>(c.state);
+  }
+}
+
+TEST(ServiceView, TheWindowOpensAtStartOnlyWhereTheServiceNeedsTheUser) {
+  EXPECT_FALSE(ShowWindowAtStart(ServiceViewState::kStarting)) << "starting is no error";
+  EXPECT_FALSE(ShowWindowAtStart(ServiceViewState::kRunning));
+  EXPECT_FALSE(ShowWindowAtStart(ServiceViewState::kPaused));
+  EXPECT_TRUE(ShowWindowAtStart(ServiceViewState::kStopped));
+  EXPECT_TRUE(ShowWindowAtStart(ServiceViewState::kNotResponding));
+  EXPECT_TRUE(ShowWindowAtStart(ServiceViewState::kUnreachable));
+}
+
+TEST(DesktopRole, TheDesktopViewsAServiceThatExistsAndIsNotDisabled) {
+  ServiceQuery disabled = Query(ServiceRunState::kStopped);
+  disabled.disabled = true;
+  EXPECT_EQ(DecideDesktopRole(Query(ServiceRunState::kNotInstalled)), DesktopRole::kRunWorker);
+  EXPECT_EQ(DecideDesktopRole(Query(ServiceRunState::kUnknown)), DesktopRole::kRunWorker);
+  EXPECT_EQ(DecideDesktopRole(disabled), DesktopRole::kRunWorker);
+  for (const ServiceRunState state :
+       {ServiceRunState::kStopped, ServiceRunState::kStartPending, ServiceRunState::kRunning,
+        ServiceRunState::kPaused, ServiceRunState::kUnreachable}) {
+    EXPECT_EQ(DecideDesktopRole(Query(state)), DesktopRole::kViewService) << static_cast<int>(state);
+  }
+  // Where no Windows service can be (Linux), the desktop runs the worker as it always has.
+#ifndef _WIN32
+  EXPECT_EQ(DesktopRoleHere(ServiceControl()), DesktopRole::kRunWorker);
+#endif
+}
+
+class ServiceViewOverFile : public ::testing::Test {
+ protected:
+  void Write(const ServiceStatus& status) {
+    ASSERT_EQ(ReplaceFileAtomically(file_, SerializeServiceStatus(status)), "");
+  }
+  void Refresh(Time now = kNow) { view_.Refresh(now); }
+
+  testing::TempFolder folder_;
+  std::filesystem::path file_ = ServiceStatusFile(folder_.Path());
+  StandInManager manager_;
+  ServiceView view_{manager_, file_, kNow - 1min};
+};
+
+TEST_F(ServiceViewOverFile, TheRunningServicesStatusFillsTheWindow) {
+  manager_.query = Query(ServiceRunState::kRunning);
+  ServiceStatus status = StatusOf(77, kNow - 1s);
+  status.snapshot.consecutive_failed_cycles = 2;
+  Write(status);
+  Refresh();
+  ASSERT_EQ(view_.State(), ServiceViewState::kRunning);
+  EXPECT_TRUE(view_.Connected());
+  const WorkerStatusSnapshot snapshot = view_.Snapshot();
+  EXPECT_EQ(snapshot.items_examined, 12u);
+  EXPECT_EQ(snapshot.service_state.rfind("Serviço: Falhando (2 ciclos seguidos)", 0), 0u)
+      << snapshot.service_state;
+
+  SettingsValues values;
+  values.AliasOrv = "POSTO";
+  values.HostClone = "CAIXA1";
+  const MainWindowRefresh refresh = RefreshServiceWindow(view_, values, folder_.Path());
+  EXPECT_EQ(refresh.window.status_text, MainWindowText::kConectado);
+  EXPECT_EQ(refresh.window.start_stop_caption, MainWindowText::kParar);
+  ASSERT_FALSE(refresh.status_area.lines.empty());
+  EXPECT_EQ(refresh.status_area.lines[0].caption, "Monitoramento:");
+  EXPECT_EQ(refresh.status_area.lines[0].value, snapshot.service_state);
+}
+
+// Started before the service (a delayed start at boot): "starting", with nothing of an earlier run's
+// connection shown.
+TEST_F(ServiceViewOverFile, BeforeTheServiceHasWrittenItSaysStarting) {
+  manager_.query = Query(ServiceRunState::kRunning, 78);
+  Write(StatusOf(77, kNow - 600s));  // an earlier run's
+  Refresh();
+  EXPECT_EQ(view_.State(), ServiceViewState::kStarting);
+  EXPECT_EQ(view_.Snapshot().service_state, "Serviço iniciando...");
+  EXPECT_FALSE(view_.Connected());
+
+  std::filesystem::remove(file_);
+  Refresh();
+  EXPECT_EQ(view_.State(), ServiceViewState::kStarting);
+}
+
+// The service's replacement is one step, but a file another hand left cut short, or one that is
+// replaced while read on a system without that, leaves the last whole status in place.
+TEST_F(ServiceViewOverFile, AFileCutShortKeepsTheLastWholeStatus) {
+  manager_.query = Query(ServiceRunState::kRunning);
+  Write(StatusOf(77, kNow - 1s));
+  Refresh();
+  ASSERT_EQ(view_.State(), ServiceViewState::kRunning);
+  std::string text = SerializeServiceStatus(StatusOf(77, kNow));
+  testing::WriteFileBytes(file_, text.substr(0, text.size() / 2));
+  Refresh(kNow + 2s);
+  EXPECT_EQ(view_.State(), ServiceViewState::kRunning);
+  EXPECT_EQ(view_.Snapshot().items_examined, 12u);
+  // Nothing whole for longer than the stale limit: the service no longer answers.
+  Refresh(kNow + kServiceStatusStaleAfter + 2s);
+  EXPECT_EQ(view_.State(), ServiceViewState::kNotResponding);
+  EXPECT_EQ(view_.Snapshot().service_state.rfind("Serviço não responde", 0), 0u);
+}
+
+TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfTheServicesState) {
+  Write(StatusOf(77, kNow));
+  const struct {
+    ServiceRunState state;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {ServiceRunState::kRunning, {"pause"}}, {ServiceRunState::kPaused, {"continue"}},
+      {ServiceRunState::kStopped, {"start"}}, {ServiceRunState::kPausePending, {}},
+      {ServiceRunState::kStartPending, {}},
+  };
+  for (const auto& c : cases) {
+    manager_.sent.clear();
+    manager_.query = Query(c.state);
+    Refresh();
+    EXPECT_EQ(view_.StartOrStop(), "");
+    EXPECT_EQ(manager_.sent, c.sent) << static_cast<int>(c.state);
+  }
+  manager_.sent.clear();
+  manager_.refusal = "ControlService: acesso negado";
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  EXPECT_EQ(view_.StartOrStop(), "ControlService: acesso negado");
+  EXPECT_EQ(view_.SettingsSaved(), "ControlService: acesso negado");
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause", "paramchange"}));
+}
+
+TEST_F(ServiceViewOverFile, EachMessageOfTheServiceIsShownOnce) {
+  manager_.query = Query(ServiceRunState::kRunning);
+  ServiceStatus status = StatusOf(77, kNow);
+  status.messages = {{1, ServiceMessage::Kind::kError, kNow - 10min, "before the desktop started"},
+                     {2, ServiceMessage::Kind::kError, kNow - 10s, "Erro de conexão"}};
+  Write(status);
+  Refresh();
+  testing::RecordingNotifier notifier;
+  view_.DeliverNewMessages(notifier);
+  status.messages.push_back({3, ServiceMessage::Kind::kWarning, kNow - 1s, "Aviso do serviço"});
+  Write(status);
+  Refresh();
+  view_.DeliverNewMessages(notifier);
+  Refresh();
+  view_.DeliverNewMessages(notifier);
+  EXPECT_EQ(notifier.Errors(), (std::vector<std::string>{"Erro de conexão"}));
+  EXPECT_EQ(notifier.Warnings(), (std::vector<std::string>{"Aviso do serviço"}));
+
+  // A new run of the service numbers its messages from 1 again: they are new all the same.
+  manager_.query = Query(ServiceRunState::kRunning, 90);
+  ServiceStatus next_run = StatusOf(90, kNow + 5s);
+  next_run.messages = {{1, ServiceMessage::Kind::kError, kNow + 4s, "Erro do novo serviço"}};
+  Write(next_run);
+  Refresh(kNow + 5s);
+  view_.DeliverNewMessages(notifier);
+  EXPECT_EQ(notifier.Errors(), (std::vector<std::string>{"Erro de conexão", "Erro do novo serviço"}));
+}
+
+}  // namespace
+}  // namespace vigilato
