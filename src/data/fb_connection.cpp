@@ -117,6 +117,10 @@ void FbConnection::ReadDialect() {
 
 void FbConnection::Close() {
   if (!Connected()) return;
+  if (CallTimeLimit() == std::chrono::milliseconds::zero()) {
+    CloseWithoutWaiting();
+    return;
+  }
   users_.ForEach([](FbAttachmentUser& user) { user.ReleaseServerObjects(); });
   std::exception_ptr commit_error;
   transactions_.ForEach([&commit_error](FbTransaction& transaction) {
@@ -134,6 +138,20 @@ void FbConnection::Close() {
   }
   call_ended_by_watchdog_ = false;
   if (commit_error) std::rethrow_exception(commit_error);
+}
+
+void FbConnection::CloseWithoutWaiting() {
+  // The calls were ended (the system ends): no call may wait on the server, and the watchdog would cancel
+  // each one at once from its own thread, a detach too, while the engine frees the attachment under it.
+  // So the connection is aborted here, on this thread, first; then nothing is committed (the steps commit
+  // their own work), and the detach lets the attachment go without waiting.
+  CancelHungCall();
+  users_.ForEach([](FbAttachmentUser& user) { user.AbandonServerObjects(); });
+  transactions_.ForEach([](FbTransaction& transaction) { transaction.Abandon(); });
+  FbStatus status;
+  attachment_->detach(status.get());
+  attachment_.AfterEndingCall((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0);
+  call_ended_by_watchdog_ = false;
 }
 
 void FbConnection::Abandon() {

@@ -70,7 +70,9 @@ class FbConnection {
   // Creates the database under the name and login given and stays attached to it.
   void Create(const FbCreateOptions& options);
   // Commits the active transactions and detaches; does nothing when closed. When a commit fails the
-  // attachment is closed all the same and the commit's error is raised afterwards.
+  // attachment is closed all the same and the commit's error is raised afterwards. Once the calls were
+  // ended (a time limit of zero: the system ends) it commits nothing and waits on nothing: the
+  // connection is aborted, then detached.
   void Close();
   bool Connected() const { return static_cast<bool>(attachment_); }  // may be asked from any thread
   // Lets go of an attachment the server has ended, and of everything opened on it, without calling the
@@ -110,6 +112,8 @@ class FbConnection {
   void ReadDialect();
   // From the watchdog's thread, while a call on the attachment has not returned.
   void CancelHungCall();
+  // Close once the calls were ended.
+  void CloseWithoutWaiting();
 
   std::string database_name_;
   std::string user_;
