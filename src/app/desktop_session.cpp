@@ -39,13 +39,22 @@ void DesktopSession::ViewService(ServiceControl& service, std::filesystem::path 
   service_status_file_ = std::move(status_file);
 }
 
-void DesktopSession::RunViewStartupSteps() {
+WorkerControl* DesktopSession::MakeInstancesAndMainWindow() {
   TDM& dm = host_.MakeDatabaseModule();
+  // On a first start (no settings file yet) the configuration dialog opens inside this constructor.
   TSettings& settings = host_.MakeSettings(
       [this](TSettings& edited) { return shell_.RunConfigDialog(edited, *host_.DM(), host_.Worker()); });
-  if (ending_) return;
+  // Every dialog below may have been ended by the end of the session; start-up then goes no further.
+  if (ending_) return nullptr;
   TThreadMonitoraPreco& worker = host_.MakeWorker();
-  WorkerControl& control = shell_.MakeMainWindow(dm, settings, worker);
+  return &shell_.MakeMainWindow(dm, settings, worker);
+}
+
+void DesktopSession::RunViewStartupSteps() {
+  WorkerControl* const made = MakeInstancesAndMainWindow();
+  if (made == nullptr) return;
+  WorkerControl& control = *made;
+  TSettings& settings = *host_.Settings();
   // The service holds the station's worker: this one is never resumed, whatever the user presses.
   control.RefuseToRun();
   settings.LoadParams();
@@ -62,14 +71,12 @@ void DesktopSession::RunStartupSteps() {
     RunViewStartupSteps();
     return;
   }
-  TDM& dm = host_.MakeDatabaseModule();
-  // On a first start (no settings file yet) the configuration dialog opens inside this constructor.
-  TSettings& settings = host_.MakeSettings(
-      [this](TSettings& edited) { return shell_.RunConfigDialog(edited, *host_.DM(), host_.Worker()); });
-  // Every dialog below may have been ended by the end of the session; start-up then goes no further.
-  if (ending_) return;
-  TThreadMonitoraPreco& worker = host_.MakeWorker();
-  WorkerControl& control = shell_.MakeMainWindow(dm, settings, worker);
+  WorkerControl* const made = MakeInstancesAndMainWindow();
+  if (made == nullptr) return;
+  WorkerControl& control = *made;
+  TDM& dm = *host_.DM();
+  TSettings& settings = *host_.Settings();
+  TThreadMonitoraPreco& worker = *host_.Worker();
   const std::string refused = WhyWorkerMayNotRun();
   if (!refused.empty()) {
     // Another process runs the station's worker: this one stays at its gate, and the window says why.

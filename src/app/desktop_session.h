@@ -132,6 +132,9 @@ class DesktopSession {
   void RunStartupSteps();
   // Start-up as the service's view: the settings (a first start's dialog), the views over the service.
   void RunViewStartupSteps();
+  // Start-up's first steps, the same in both roles: the database module, the settings (a first start's
+  // dialog), the worker (paused) and the main window over them; null when the session ended meanwhile.
+  WorkerControl* MakeInstancesAndMainWindow();
   // Stops the worker (once) and serves the shell's events until it has ended, or until `deadline` where
   // one is given; whether it has ended.
   bool StopWorker(bool cut_step_short,

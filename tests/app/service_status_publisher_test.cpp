@@ -14,6 +14,7 @@
 #include "monitor/worker_station.h"
 #include "platform/atomic_file.h"
 #include "platform/worker_guard.h"
+#include "serve_host_until.h"
 #include "support/monitor_log.h"
 
 namespace vigilato {
@@ -54,16 +55,6 @@ class ServiceStatusPublisherTest : public ::testing::Test {
  protected:
   ServiceStatusPublisherTest() { station_.Settings().SaveParams(); }
 
-  bool ServeUntil(UnattendedHost& host, const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      host.Serve(20ms);
-    }
-    return true;
-  }
-
   WorkerStation station_;
   WorkerGuard guard_{(station_.Folder() / "worker.lock").string()};
   std::filesystem::path file_ = ServiceStatusFile(station_.Folder());
@@ -74,7 +65,8 @@ class ServiceStatusPublisherTest : public ::testing::Test {
 TEST_F(ServiceStatusPublisherTest, PublishesTheRunningWorkersStateAndFigures) {
   UnattendedHost host(guard_, station_.Folder() / "Vigilato.ini", station_.AliasFile());
   ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
-  ASSERT_TRUE(ServeUntil(host, [&] { return host.Host().Status().Snapshot().last_publication.has_value(); }));
+  ASSERT_TRUE(testing::ServeHostUntil(
+      host, [&] { return host.Host().Status().Snapshot().last_publication.has_value(); }));
   const auto now = std::chrono::system_clock::now();
   ASSERT_TRUE(publisher_.Publish(host, notifier_, now));
   std::optional<ServiceStatus> read = ReadStatus(file_);
@@ -100,7 +92,8 @@ TEST_F(ServiceStatusPublisherTest, PublishesTheRunningWorkersStateAndFigures) {
 
   // Paused: published as soon as the host's thread sees it, not at the next interval.
   host.RequestPause();
-  ASSERT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+  ASSERT_TRUE(
+      testing::ServeHostUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
   EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1500ms));
   EXPECT_EQ(ReadStatus(file_)->worker_state, WorkerControl::State::Paused);
   // And again once the interval has passed, nothing changed: the desktop sees the service answer.

@@ -15,6 +15,7 @@
 #include "monitor/worker_station.h"
 #include "platform/cp1252.h"
 #include "platform/worker_guard.h"
+#include "serve_host_until.h"
 #include "sim_replies.h"
 #include "support/monitor_log.h"
 
@@ -36,17 +37,6 @@ class UnattendedHostTest : public ::testing::Test {
  protected:
   UnattendedHostTest() { station_.Settings().SaveParams(); }
 
-  // Serves the host until `done` holds or `limit` passes; whether it holds.
-  bool ServeUntil(UnattendedHost& host, const std::function<bool()>& done,
-                  std::chrono::milliseconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      host.Serve(20ms);
-    }
-    return true;
-  }
-
   bool Published(const std::string& cod_barra) {
     return station_.Simulator().Record().Latest(cod_barra).has_value();
   }
@@ -63,7 +53,7 @@ TEST_F(UnattendedHostTest, StartsMonitoringAndEndsInOrderWithItsLine) {
   {
     UnattendedHost host(guard_, settings_file_, station_.AliasFile());
     ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
-    EXPECT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+    EXPECT_TRUE(testing::ServeHostUntil(host, [&] { return Published(fuel_); }));
     EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
     host.End(false, "the host's end");
     EXPECT_TRUE(host.WorkerEnded());
@@ -77,21 +67,22 @@ TEST_F(UnattendedHostTest, StartsMonitoringAndEndsInOrderWithItsLine) {
 TEST_F(UnattendedHostTest, NothingIsPublishedWhilePausedAndTheBacklogGoesOutOnContinue) {
   UnattendedHost host(guard_, settings_file_, station_.AliasFile());
   ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
-  ASSERT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+  ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return Published(fuel_); }));
 
   host.RequestPause();
-  ASSERT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+  ASSERT_TRUE(
+      testing::ServeHostUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
   ASSERT_TRUE(host.Host().Worker()->IsPaused());
   const int requests = ListRequests();
   const Money new_price = Money::FromCount(station_.ItemPrices().at(fuel_).ten_thousandths + 1234);
   station_.SetPrice(fuel_, new_price);
-  ServeUntil(
+  testing::ServeHostUntil(
       host, [] { return false; }, 2500ms);
   EXPECT_FALSE(station_.PublishedAt(fuel_, new_price));
   EXPECT_EQ(ListRequests(), requests) << "a paused worker sent";
 
   host.RequestContinue();
-  EXPECT_TRUE(ServeUntil(host, [&] { return station_.PublishedAt(fuel_, new_price); }));
+  EXPECT_TRUE(testing::ServeHostUntil(host, [&] { return station_.PublishedAt(fuel_, new_price); }));
   EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
 }
 
@@ -100,17 +91,17 @@ TEST_F(UnattendedHostTest, NothingIsPublishedWhilePausedAndTheBacklogGoesOutOnCo
 TEST_F(UnattendedHostTest, AReloadReadsTheSettingsFileAgainAndTheWorkerGoesOn) {
   UnattendedHost host(guard_, settings_file_, station_.AliasFile());
   ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
-  ASSERT_TRUE(ServeUntil(host, [&] { return Published(fuel_); }));
+  ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return Published(fuel_); }));
   EXPECT_FALSE(Published(shop_item_)) << "fuels only, so far";
 
   TSettings edited(settings_file_);
   edited.SetTipoEnvio(kTipoEnvioCombustivelEItem);
   edited.SaveParams();
   host.RequestReload();
-  ASSERT_TRUE(ServeUntil(host, [&] { return !host.ReloadPending(); }));
+  ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return !host.ReloadPending(); }));
   EXPECT_EQ(host.Host().Settings()->TipoEnvio(), kTipoEnvioCombustivelEItem);
   EXPECT_TRUE(host.Host().DM()->Connected());
-  EXPECT_TRUE(ServeUntil(host, [&] { return Published(shop_item_); }));
+  EXPECT_TRUE(testing::ServeHostUntil(host, [&] { return Published(shop_item_); }));
   EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
   EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kSettingsReloadedLogLine)), 1);
 }
@@ -120,11 +111,12 @@ TEST_F(UnattendedHostTest, AReloadWhilePausedLeavesTheWorkerPaused) {
   UnattendedHost host(guard_, settings_file_, station_.AliasFile());
   ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
   host.RequestPause();
-  ASSERT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+  ASSERT_TRUE(
+      testing::ServeHostUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
   host.RequestReload();
-  ASSERT_TRUE(ServeUntil(
+  ASSERT_TRUE(testing::ServeHostUntil(
       host, [&] { return test::MonitorLogLinesStartingWith(Utf8ToCp1252(kSettingsReloadedLogLine)) == 1; }));
-  ServeUntil(
+  testing::ServeHostUntil(
       host, [] { return false; }, 300ms);
   EXPECT_EQ(host.CurrentState(), WorkerControl::State::Paused);
   EXPECT_TRUE(host.Host().Worker()->IsPaused());
@@ -137,7 +129,8 @@ TEST_F(UnattendedHostTest, AnUnknownAliasStartsTheWorkerAllTheSameAndIsLogged) {
   edited.SaveParams();
   UnattendedHost host(guard_, settings_file_, station_.AliasFile());
   EXPECT_EQ(host.Start(), UnattendedHost::StartResult::kWaitingForDatabase);
-  EXPECT_TRUE(ServeUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Running; }));
+  EXPECT_TRUE(
+      testing::ServeHostUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Running; }));
   EXPECT_GE(test::MonitorLogLinesStartingWith("Erro DMConectar: "), 1);
 }
 
