@@ -5,9 +5,8 @@
 // It connects to the service control manager at once (StartServiceCtrlDispatcher before any database or
 // network work), reports START_PENDING with a checkpoint every second while start-up connects the
 // database (one that is down is retried by the worker, never a reason to fail), then RUNNING. It answers
-// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end within seconds, as the desktop program's at log-off
-// (the worker stopped at its gate with its step cut short: a request in flight is abandoned, so nothing
-// is marked that the service did not accept; the end logged), PAUSE and
+// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end (the worker stopped at its gate, its step cut short
+// at the end of the system, nothing marked that the service did not accept, the end logged), PAUSE and
 // CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"), PARAMCHANGE with the
 // settings reload ("re-read Vigilato.ini and the station's identity"), and INTERROGATE. Its working folder
 // is its own folder, so its logs go to LOG beside the program, as the desktop program's do. Where another
@@ -142,12 +141,10 @@ void Service::Run() {
     FollowPauseAndContinue(host);
     publisher.PublishIfDue(host, notifier, std::chrono::system_clock::now());
   }
-  // A stop waits no longer than the end of the system: an upgrade or a technician's stop must not wait
-  // on the price service's time-out.
-  const bool system_ends = system_ends_;
+  const bool cut_step_short = system_ends_;
   Expose(nullptr);
   WithCheckpoints(SERVICE_STOP_PENDING,
-                  [&] { host.End(true, system_ends ? kSystemEndLogLine : kStoppedLogLine); });
+                  [&] { host.End(cut_step_short, cut_step_short ? kSystemEndLogLine : kStoppedLogLine); });
   publisher.Publish(host, notifier, std::chrono::system_clock::now());
   status_.Settled(SERVICE_STOPPED);
 }
