@@ -39,4 +39,16 @@ std::string PrepareDesktopProgram(BenchStation& station, const BenchOptions& opt
 std::string PrepareWindowsDesktopProgram(BenchStation& station, const BenchOptions& options,
                                          const std::filesystem::path& folder);
 
+// The Windows service (vigilato-service.exe) laid out as the desktop program is, and registered in that
+// prefix; the command starts it and waits until it has stopped, keeping Wine's services up meanwhile.
+std::string PrepareWindowsService(BenchStation& station, const BenchOptions& options,
+                                  const std::filesystem::path& folder);
+
+// The Linux id of the service's own process, which runs under the prefix's services.exe; an exception
+// when none runs.
+int WindowsServiceProcess(const BenchOptions& options);
+
+// STOP, and the wait until the service has stopped and logged its end; false when it did not.
+bool StopWindowsService(const BenchOptions& options, const std::filesystem::path& folder);
+
 }  // namespace vigilato::bench

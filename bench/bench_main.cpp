@@ -49,7 +49,9 @@ constexpr const char* kUsage =
     "  --results FILE          where the figures go (default bench-results.json)\n"
     "  --program FILE          the desktop program, to measure its memory too\n"
     "  --windows-program DIR   the x64 build's bin folder: vigilato.exe measured idle under Wine too\n"
-    "  --wine-run FILE         the script that runs it (scripts/wine-run; VIGILATO_WINEPREFIX, DISPLAY)\n";
+    "  --wine-run FILE         the script that runs it (scripts/wine-run; VIGILATO_WINEPREFIX, DISPLAY)\n"
+    "  --service-control FILE  the tests' service-control.exe: vigilato-service.exe of the same folder\n"
+    "                          measured idle too, as a service of the prefix (scripts/wine-service)\n";
 
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> pieces;
@@ -113,6 +115,8 @@ bool Parse(int argc, char** argv, BenchOptions& options) {
       options.windows_program = argv[++i];
     } else if (arg == "--wine-run" && has_value) {
       options.wine_run = argv[++i];
+    } else if (arg == "--service-control" && has_value) {
+      options.service_control = argv[++i];
     } else {
       return false;
     }
@@ -144,16 +148,18 @@ std::string CellText(std::optional<double> value, int precision) {
   return text.str();
 }
 
-// The idle cost beside the Windows desktop program's under Wine (scripts/bench --windows): the server's
-// share while each program watches, each program's own, and the Windows program's over the Linux one's.
-// A figure not measured is "-".
+// The idle cost beside the Windows desktop program's and the Windows service's under Wine (scripts/bench
+// --windows): the server's share while each program watches, each program's own, and the Windows
+// program's over the Linux one's. A figure not measured is "-".
 void PrintIdleTable(const BenchOptions& options, const Results& results) {
   const auto& cell = CellText;
   std::cout << "\nWatching a quiet station on the Firebird server, percent of one core\n";
-  std::cout << std::setw(36) << "Linux program watching" << std::setw(28) << "Windows program (Wine)" << '\n';
+  std::cout << std::setw(36) << "Linux program watching" << std::setw(28) << "Windows program (Wine)"
+            << std::setw(42) << "Windows service (Wine)" << '\n';
   std::cout << std::left << std::setw(8) << "items" << std::right << std::setw(14) << "server"
             << std::setw(14) << "program" << std::setw(14) << "server" << std::setw(14) << "program"
-            << std::setw(14) << "program W/L" << '\n';
+            << std::setw(14) << "program W/L" << std::setw(14) << "server" << std::setw(14) << "service"
+            << '\n';
   for (int size : {options.idle_small_size, options.publish_size}) {
     const std::string key = SizeLabel(size);
     const std::optional<double> linux_program = results.Get("idle_program_cpu_" + key);
@@ -162,6 +168,8 @@ void PrintIdleTable(const BenchOptions& options, const Results& results) {
               << cell(results.Get("idle_server_cpu_" + key), 1) << std::setw(14) << cell(linux_program, 2)
               << std::setw(14) << cell(results.Get("idle_server_cpu_" + key + "_windows"), 1) << std::setw(14)
               << cell(windows_program, 2) << std::setw(14) << cell(Ratio(windows_program, linux_program), 1)
+              << std::setw(14) << cell(results.Get("idle_server_cpu_" + key + "_windows_service"), 1)
+              << std::setw(14) << cell(results.Get("idle_program_cpu_" + key + "_windows_service"), 2)
               << '\n';
   }
 }
@@ -227,7 +235,9 @@ int Run(const BenchOptions& options) {
        {"pass_over_floor_10k_server", "pass_over_floor_10k_embedded", "pass_10k_server_s", "drain_over_floor",
         "change_to_service_median_s", "change_to_service_p95_s", "rss_mb_10k", "idle_server_cpu_312",
         "idle_server_cpu_10k", "idle_program_cpu_312", "idle_program_cpu_10k", "idle_program_cpu_312_windows",
-        "idle_program_cpu_10k_windows", "idle_server_cpu_10k_windows"}) {
+        "idle_program_cpu_10k_windows", "idle_server_cpu_10k_windows", "idle_program_cpu_312_windows_service",
+        "idle_server_cpu_312_windows_service", "idle_program_cpu_10k_windows_service",
+        "idle_server_cpu_10k_windows_service"}) {
     results.Set(key, std::nullopt);
   }
   std::string simulator_url = "http://127.0.0.1:9";

@@ -29,6 +29,9 @@ struct BenchOptions {
   // script that runs it under Wine (scripts/wine-run), for its idle cost; none when empty.
   std::string windows_program;
   std::string wine_run;
+  // The tests' service control program (service-control.exe): with it, vigilato-service.exe of the same
+  // folder is measured idle too, as a service of the prefix (scripts/wine-service, beside wine_run).
+  std::string service_control;
   std::string self;  // this program, started again to measure the worker alone
   bool smoke = false;
   bool detection_only = false;  // no publishing figures

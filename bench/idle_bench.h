@@ -9,12 +9,18 @@
 
 namespace vigilato::bench {
 
-// Sets idle_server_cpu_<size> and idle_program_cpu_<size>, in percent of one core. The program is the
-// desktop program when one is given, else the worker alone (this benchmark started again).
-// With `windows`, the Windows desktop program under Wine instead, its figures' keys ending in _windows.
-void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results, bool windows = false);
+enum class IdleProgram {
+  kLinux,           // the desktop program when one is given, else the worker alone (this benchmark again)
+  kWindowsDesktop,  // vigilato.exe under Wine: keys ending in _windows
+  kWindowsService,  // vigilato-service.exe as a service under Wine: keys ending in _windows_service
+};
 
-// MeasureIdle, then again for the Windows desktop program when one is given.
+// Sets idle_server_cpu_<size> and idle_program_cpu_<size>, in percent of one core, the program's measured
+// on its own process (for the service, the one under the prefix's services.exe).
+void MeasureIdle(BenchStation& station, const BenchOptions& options, Results& results,
+                 IdleProgram which = IdleProgram::kLinux);
+
+// MeasureIdle, then again for the Windows desktop program and the Windows service when they are given.
 void MeasureIdleEverywhere(BenchStation& station, const BenchOptions& options, Results& results);
 
 }  // namespace vigilato::bench

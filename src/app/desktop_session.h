@@ -91,9 +91,6 @@ class DesktopShell {
 
 class DesktopSession {
  public:
-  // How long the end of the session waits for the worker to end.
-  static constexpr std::chrono::milliseconds kEndWaitLimit{3000};
-
   DesktopSession(DesktopShell& shell, std::filesystem::path settings_file, std::filesystem::path alias_file);
   ~DesktopSession();
   DesktopSession(const DesktopSession&) = delete;

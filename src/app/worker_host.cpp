@@ -188,15 +188,22 @@ bool UnattendedHost::WorkerEnded() const {
   return worker != nullptr && worker->Finished();
 }
 
-void UnattendedHost::End(bool cut_step_short, const std::string& log_line) {
-  if (ended_) return;
+bool UnattendedHost::End(bool cut_step_short, const std::string& log_line,
+                         std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (ended_) return host_.Worker() == nullptr || WorkerEnded();
   ended_ = true;
   // The control goes first, so that no report or request reaches the worker while it stops.
   control_.reset();
   if (cut_step_short) host_.EndDatabaseCallsNow();
-  host_.StopWorker(cut_step_short, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
-  host_.CloseDatabase();
+  const bool worker_ended = host_.StopWorker(
+      cut_step_short, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, deadline);
+  if (worker_ended) {
+    host_.CloseDatabase();
+  } else {
+    GravaLog(kWorkerLeftAtEndLogLine);
+  }
   if (host_.Worker() != nullptr && !log_line.empty()) GravaLog(log_line);
+  return worker_ended;
 }
 
 }  // namespace vigilato

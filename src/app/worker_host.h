@@ -42,6 +42,14 @@ class WorkerGuard;
 inline constexpr const char* kSettingsReloadedLogLine =
     "Configurações relidas: Vigilato.ini e identidade do posto carregadas novamente";
 inline constexpr const char* kSettingsReloadFailedLogPrefix = "Erro ao reler as configurações: ";
+// Logged when an end with a time limit went ahead without the worker, still busy in a call that cannot be
+// cut short (a connection being opened to a server that does not answer).
+inline constexpr const char* kWorkerLeftAtEndLogLine =
+    "O monitor não terminou a tempo: o programa termina sem esperar por ele";
+
+// How long an end the system waits for (the end of the session, a service's stop) waits for the worker,
+// its step cut short: Windows gives a program at log-off, and a service at shut-down, only seconds.
+inline constexpr std::chrono::milliseconds kEndWaitLimit{3000};
 
 class WorkerHost {
  public:
@@ -143,8 +151,12 @@ class UnattendedHost {
   bool WorkerEnded() const;
 
   // The orderly end, once, on the host's thread: the worker stopped (its step cut short when
-  // `cut_step_short`), the database closed, then `log_line` written to the monitor log.
-  void End(bool cut_step_short, const std::string& log_line);
+  // `cut_step_short`), the database closed, then `log_line` written to the monitor log. True when the
+  // worker ended. With a `deadline`, a worker still busy then is left running and false returned:
+  // kWorkerLeftAtEndLogLine is logged before `log_line`, and the database is left to the worker. The
+  // process must then end without destroying the host, whose destructor would wait for the worker.
+  bool End(bool cut_step_short, const std::string& log_line,
+           std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
   WorkerHost& Host() { return host_; }
   const WorkerHost& Host() const { return host_; }

@@ -134,7 +134,8 @@ void FbConnection::Close() {
   {
     FbWatchedCall call(*this);
     attachment_->detach(call.status());
-    attachment_.AfterEndingCall(call.Failed());  // a broken link: the client's side is let go all the same
+    // A broken link: the client's side is let go all the same.
+    attachment_.AfterEndingCall(call.ReturnedAnError());
   }
   call_ended_by_watchdog_ = false;
   if (commit_error) std::rethrow_exception(commit_error);

@@ -57,7 +57,7 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     if (!cursor) return;
     FbWatchedCall call(connection);
     cursor->close(call.status());
-    cursor.AfterEndingCall(call.Failed());
+    cursor.AfterEndingCall(call.ReturnedAnError());
     eof = true;
   }
 
@@ -67,7 +67,7 @@ struct FbQuery::Impl final : FbAttachmentUser, FbTransactionUser {
     if (!statement) return;
     FbWatchedCall call(connection);
     statement->free(call.status());
-    statement.AfterEndingCall(call.Failed());
+    statement.AfterEndingCall(call.ReturnedAnError());
   }
 
   void AbandonServerObjects() override {

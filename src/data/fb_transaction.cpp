@@ -60,8 +60,13 @@ void FbTransaction::Commit() {
   users_.ForEach([](FbTransactionUser& user) { user.CloseCursor(); });
   FbWatchedCall call(connection_);
   handle_->commit(call.status());
-  call.Check();                    // on failure the handle stays: the transaction is still active
-  handle_.AfterEndingCall(false);  // committed: the commit released it
+  // Committed when the status says so, also when the watchdog ended the call meanwhile: the commit then
+  // released the interface.
+  if (!call.ReturnedAnError()) {
+    handle_.AfterEndingCall(false);
+    return;
+  }
+  call.Check();  // raises; the handle stays: the transaction is still active
 }
 
 Firebird::ITransaction* FbTransaction::Handle() {
@@ -74,7 +79,7 @@ void FbTransaction::Rollback() {
   users_.ForEach([](FbTransactionUser& user) { user.CloseCursor(); });
   FbWatchedCall call(connection_);
   handle_->rollback(call.status());
-  handle_.AfterEndingCall(call.Failed());
+  handle_.AfterEndingCall(call.ReturnedAnError());
 }
 
 void FbTransaction::Abandon() { handle_.Reset(); }

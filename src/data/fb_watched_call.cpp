@@ -40,9 +40,9 @@ void FbWatchedCall::Check() {
   status_.Check();
 }
 
-bool FbWatchedCall::Failed() {
-  const bool ended = Disarm();
-  return ended || (status_.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+bool FbWatchedCall::ReturnedAnError() {
+  Disarm();  // a call the watchdog ended is noted on the connection all the same
+  return (status_.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0;
 }
 
 }  // namespace vigilato

@@ -13,7 +13,7 @@ class CallWatchdog;
 class FbConnection;
 
 // One call on an open attachment, counted and watched: made between construction and Check() (or
-// Failed()), with status() as its status.
+// ReturnedAnError()), with status() as its status.
 //
 //   FbWatchedCall call(connection);
 //   handle->commit(call.status());
@@ -21,7 +21,7 @@ class FbConnection;
 class FbWatchedCall {
  public:
   explicit FbWatchedCall(FbConnection& connection);
-  ~FbWatchedCall();  // disarms when neither Check nor Failed did
+  ~FbWatchedCall();  // disarms when neither Check nor ReturnedAnError did
   FbWatchedCall(const FbWatchedCall&) = delete;
   FbWatchedCall& operator=(const FbWatchedCall&) = delete;
 
@@ -29,8 +29,11 @@ class FbWatchedCall {
   // The call has returned: raises DatabaseError when it failed, with the watchdog's message (connection
   // lost) when the watchdog ended it or an earlier call on the attachment.
   void Check();
-  // The call has returned, on a path that cannot report a failure: true when it failed or was ended.
-  bool Failed();
+  // The call has returned: true when its status holds an error. For the calls that end an object (commit,
+  // rollback, detach, free, close), whose success releases the interface: the status alone tells who owns
+  // it then, also when the watchdog ended the call meanwhile (the client may still have completed it: a
+  // rollback on a connection aborted under it succeeds and releases its interface).
+  bool ReturnedAnError();
 
  private:
   // True when the watchdog ended the call; only the first time.

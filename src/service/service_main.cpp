@@ -5,8 +5,10 @@
 // It connects to the service control manager at once (StartServiceCtrlDispatcher before any database or
 // network work), reports START_PENDING with a checkpoint every second while start-up connects the
 // database (one that is down is retried by the worker, never a reason to fail), then RUNNING. It answers
-// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end (the worker stopped at its gate, its step cut short
-// at the end of the system, nothing marked that the service did not accept, the end logged), PAUSE and
+// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end within the bound of the desktop program's at log-off
+// (the worker stopped at its gate with its step cut short: a request in flight is abandoned, so nothing is
+// marked that the price service did not accept; the end logged; a worker still busy past the bound, in a
+// call that cannot be cut short, is left and the process ends without it), PAUSE and
 // CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"), PARAMCHANGE with the
 // settings reload ("re-read Vigilato.ini and the station's identity"), and INTERROGATE. Its working folder
 // is its own folder, so its logs go to LOG beside the program, as the desktop program's do. Where another
@@ -141,12 +143,20 @@ void Service::Run() {
     FollowPauseAndContinue(host);
     publisher.PublishIfDue(host, notifier, std::chrono::system_clock::now());
   }
-  const bool cut_step_short = system_ends_;
   Expose(nullptr);
-  WithCheckpoints(SERVICE_STOP_PENDING,
-                  [&] { host.End(cut_step_short, cut_step_short ? kSystemEndLogLine : kStoppedLogLine); });
+  // A stop waits no longer than the end of the session does: neither a technician nor an upgrade waits
+  // on the price service's time-out.
+  const auto deadline = std::chrono::steady_clock::now() + kEndWaitLimit;
+  bool worker_ended = false;
+  WithCheckpoints(SERVICE_STOP_PENDING, [&] {
+    worker_ended = host.End(true, system_ends_ ? kSystemEndLogLine : kStoppedLogLine, deadline);
+  });
   publisher.Publish(host, notifier, std::chrono::system_clock::now());
   status_.Settled(SERVICE_STOPPED);
+  // The worker left busy would be waited for by the host's destructor: the process ends here instead.
+  // What the worker was doing is lost only as a step is when the machine goes off: its transaction is
+  // rolled back by the server, and what it had not marked stays pending for the next start.
+  if (!worker_ended) TerminateProcess(GetCurrentProcess(), 0);
 }
 
 // A pause is settled once the worker waits at its gate, a continue once it runs again; meanwhile the

@@ -26,34 +26,34 @@ Report Failed(bool detection, bool publishing, std::string text = "Erro EnviaAtu
   return report;
 }
 
-const Clock::time_point kStart = Clock::now();
+const Clock::time_point kFirstCycle = Clock::now();
 
 TEST(WorkerStatusBoardTest, CountsFailedCyclesInARowAndKeepsTheLastError) {
   WorkerStatusBoard board;
-  board.RecordCycle(Failed(false, true), kStart);
-  board.RecordCycle(Failed(true, false, "Erro MonitorarPrecos: sem conexão"), kStart + seconds(5));
+  board.RecordCycle(Failed(false, true), kFirstCycle);
+  board.RecordCycle(Failed(true, false, "Erro MonitorarPrecos: sem conexão"), kFirstCycle + seconds(5));
   WorkerStatusSnapshot status = board.Snapshot();
   EXPECT_EQ(status.consecutive_failed_cycles, 2);
-  EXPECT_EQ(status.next_attempt, kStart + seconds(9));
+  EXPECT_EQ(status.next_attempt, kFirstCycle + seconds(9));
   EXPECT_EQ(status.last_error, "Erro MonitorarPrecos: sem conexão");
-  EXPECT_EQ(status.last_error_time, kStart + seconds(5));
+  EXPECT_EQ(status.last_error_time, kFirstCycle + seconds(5));
   // Publishing worked in the second cycle: its failure streak ended there.
   EXPECT_FALSE(status.publishing_failing_since.has_value());
 
-  board.RecordCycle(Report{}, kStart + seconds(10));
+  board.RecordCycle(Report{}, kFirstCycle + seconds(10));
   status = board.Snapshot();
   EXPECT_EQ(status.consecutive_failed_cycles, 0);
   EXPECT_FALSE(status.next_attempt.has_value());
-  EXPECT_EQ(status.last_cycle, kStart + seconds(10));
+  EXPECT_EQ(status.last_cycle, kFirstCycle + seconds(10));
   // The last error stays to be read after the recovery.
   EXPECT_EQ(status.last_error, "Erro MonitorarPrecos: sem conexão");
 }
 
 TEST(WorkerStatusBoardTest, PublishingFailsSinceItsFirstFailedCycleInARow) {
   WorkerStatusBoard board;
-  board.RecordCycle(Failed(false, true), kStart);
-  board.RecordCycle(Failed(false, true), kStart + minutes(1));
-  EXPECT_EQ(board.Snapshot().publishing_failing_since, kStart);
+  board.RecordCycle(Failed(false, true), kFirstCycle);
+  board.RecordCycle(Failed(false, true), kFirstCycle + minutes(1));
+  EXPECT_EQ(board.Snapshot().publishing_failing_since, kFirstCycle);
 }
 
 TEST(TrayStatusTest, TheHintKeepsItsLineAndAddsTheState) {
@@ -62,9 +62,9 @@ TEST(TrayStatusTest, TheHintKeepsItsLineAndAddsTheState) {
   EXPECT_EQ(TrayHint(State::Pausing, status), "Varnel Monitor de Preços - Running\nPausando...");
   EXPECT_EQ(TrayHint(State::Paused, status), "Varnel Monitor de Preços - Running\nPausado");
   status.consecutive_failed_cycles = 3;
-  status.next_attempt = kStart;
+  status.next_attempt = kFirstCycle;
   EXPECT_EQ(WorkerStateText(State::Running, status),
-            "Falhando (3 ciclos seguidos); nova tentativa às " + LocalClockText(kStart));
+            "Falhando (3 ciclos seguidos); nova tentativa às " + LocalClockText(kFirstCycle));
   // A paused worker is paused, whatever its last cycles did.
   EXPECT_EQ(WorkerStateText(State::Paused, status), "Pausado");
 }
@@ -93,23 +93,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconStateTest,
 TEST(PublishingAlarmTest, NotifiesOnceAfterFiveMinutesAndOnceOnRecovery) {
   PublishingAlarm alarm;
   WorkerStatusSnapshot status;
-  status.publishing_failing_since = kStart;
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(4)), std::nullopt);
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(5)), std::optional<std::string>(PublishingAlarm::kFailing));
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(9)), std::nullopt);
+  status.publishing_failing_since = kFirstCycle;
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(4)), std::nullopt);
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(5)),
+            std::optional<std::string>(PublishingAlarm::kFailing));
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(9)), std::nullopt);
   status.publishing_failing_since.reset();
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(10)),
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(10)),
             std::optional<std::string>(PublishingAlarm::kRecovered));
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(11)), std::nullopt);
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(11)), std::nullopt);
 }
 
 TEST(PublishingAlarmTest, AShortFailureIsNeitherNotifiedNorItsRecovery) {
   PublishingAlarm alarm;
   WorkerStatusSnapshot status;
-  status.publishing_failing_since = kStart;
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(2)), std::nullopt);
+  status.publishing_failing_since = kFirstCycle;
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(2)), std::nullopt);
   status.publishing_failing_since.reset();
-  EXPECT_EQ(alarm.Check(status, kStart + minutes(3)), std::nullopt);
+  EXPECT_EQ(alarm.Check(status, kFirstCycle + minutes(3)), std::nullopt);
 }
 
 }  // namespace

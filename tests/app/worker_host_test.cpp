@@ -18,6 +18,7 @@
 #include "serve_host_until.h"
 #include "sim_replies.h"
 #include "support/monitor_log.h"
+#include "support/sim_faults_builder.h"
 
 namespace vigilato {
 namespace {
@@ -60,6 +61,53 @@ TEST_F(UnattendedHostTest, StartsMonitoringAndEndsInOrderWithItsLine) {
     EXPECT_FALSE(host.Host().DM()->Connected());
   }
   EXPECT_EQ(test::MonitorLogLinesStartingWith("the host's end"), 1);
+}
+
+// The end of a stop the system waits for: with the price service holding the first list's request for
+// longer than any test, the end cut short returns within its limit, logged, and marks nothing; an end that
+// waits for the step in order returns at its deadline instead, leaves the busy worker to itself and says
+// so in the log.
+class HeldRequestTest : public UnattendedHostTest {
+ protected:
+  HeldRequestTest() {
+    station_.Simulator().SetFaults(FaultsWith([](SimFaults& f) { f.delay_ms = 3'600'000; }));
+  }
+  // The host started and its worker's first request held by the price service.
+  void StartAndHold(UnattendedHost& host) {
+    ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+    ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return ListRequests() > 0; }))
+        << "the request never reached the price service";
+  }
+  bool NothingMarked() {
+    for (const auto& [cod_barra, row] : station_.MonitorRows()) {
+      if (row.ind_notificado != "N") return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(HeldRequestTest, AnEndCutShortAbandonsTheRequestInTimeAndMarksNothing) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  StartAndHold(host);
+  EXPECT_TRUE(host.End(true, "the service's end", std::chrono::steady_clock::now() + kEndWaitLimit));
+  EXPECT_TRUE(host.WorkerEnded());
+  EXPECT_FALSE(host.Host().DM()->Connected());
+  EXPECT_TRUE(NothingMarked());
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kWorkerLeftAtEndLogLine)), 0);
+  EXPECT_EQ(test::MonitorLogLinesStartingWith("the service's end"), 1);
+}
+
+TEST_F(HeldRequestTest, AnEndPastItsDeadlineLeavesTheBusyWorkerAndSaysSo) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  StartAndHold(host);
+  EXPECT_FALSE(host.End(false, "the service's end", std::chrono::steady_clock::now() + 300ms));
+  EXPECT_FALSE(host.WorkerEnded());
+  EXPECT_TRUE(host.Host().DM()->Connected()) << "the database was closed under the busy worker";
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kWorkerLeftAtEndLogLine)), 1);
+  EXPECT_EQ(test::MonitorLogLinesStartingWith("the service's end"), 1);
+  EXPECT_TRUE(NothingMarked());
+  // The request let go, so that the host's destructor, which waits for the worker, returns.
+  station_.Simulator().Stop();
 }
 
 // Paused, the worker waits at its gate: a change made then is not published, and goes out once the host

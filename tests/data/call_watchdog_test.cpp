@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Far beyond the limits used here; a deadline against hanging, not a measure of speed.
-constexpr auto kDeadline = 30s;
+constexpr auto kWatchdogDeadline = 30s;
 
 // A call that waits until it is cancelled, and counts the cancels.
 class HangingCall {
@@ -33,7 +33,7 @@ class HangingCall {
   // Waits until the cancel count reaches `count`; false when the deadline passes first.
   bool WaitForCancels(int count) {
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, kDeadline, [&] { return cancels_ >= count; });
+    return changed_.wait_for(guard, kWatchdogDeadline, [&] { return cancels_ >= count; });
   }
 
   int Cancels() const {
@@ -103,7 +103,7 @@ TEST(CallWatchdog, ACancelThatFailsStillTellsTheCall) {
     throw std::runtime_error("the connection is already gone");
   });
   watchdog.Arm();
-  const auto give_up = std::chrono::steady_clock::now() + kDeadline;
+  const auto give_up = std::chrono::steady_clock::now() + kWatchdogDeadline;
   while (attempts == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(attempts, 1) << "no cancel was tried";
   EXPECT_TRUE(watchdog.Disarm());

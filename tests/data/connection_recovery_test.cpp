@@ -98,7 +98,7 @@ TEST(ConnectionRecovery, AWriteConflictIsRolledBackSoTheNextWriteSucceeds) {
 
 TEST(ConnectionRecovery, AWriteWaitingOnAnotherProgramsLockGivesUpAfterTheLockTimeout) {
   using namespace std::chrono_literals;
-  constexpr auto kDeadline = 60s;  // far beyond the time-out of 1 s; against hanging, not for speed
+  constexpr auto kWriteDeadline = 60s;  // far beyond the time-out of 1 s; against hanging, not for speed
   SeededDatabase db;
   const std::string cod_barra = db.QueryText(kBarcodeSql);
   TDM dm(db.AliasFile());
@@ -114,10 +114,10 @@ TEST(ConnectionRecovery, AWriteWaitingOnAnotherProgramsLockGivesUpAfterTheLockTi
   UpdatePriceUncommitted(other, cod_barra, 1.25);
 
   std::future<void> write = std::async(std::launch::async, [&] { UpdatePrice(dm, cod_barra, 2.5); });
-  if (write.wait_for(kDeadline) != std::future_status::ready) {
+  if (write.wait_for(kWriteDeadline) != std::future_status::ready) {
     other.ConfirmaTransacao();  // lets the waiting write go on, so the test ends
     write.wait();
-    FAIL() << "the write still waited on the lock after " << kDeadline.count() << " s";
+    FAIL() << "the write still waited on the lock after " << kWriteDeadline.count() << " s";
   }
   try {
     write.get();

@@ -225,11 +225,10 @@ TEST_F(DatabaseModuleTest, CountsOnlyTheCallsMadeThroughIt) {
   EXPECT_EQ(dm_.DatabaseCallCount(), after_reads);
 }
 
-TEST(DatabaseModuleServerTest, OpensADatabaseOnALoopbackServerThroughAnAlias) {
-  testing::LoopbackFirebirdServer server;
-  if (!server.Available()) GTEST_SKIP() << "Firebird server test skipped: " << server.Reason();
-  RecordingNotifier notifier;
-  testing::TempFolder folder("vigilato-server");
+// A station database seeded on the loopback server in `folder`, named by the alias REMOTO in the alias
+// file returned.
+std::filesystem::path StationOnServer(const testing::LoopbackFirebirdServer& server,
+                                      const testing::TempFolder& folder) {
   testing::LoopbackFirebirdServer::ServerWritableFolder(folder.Path());
   station_db::SeedOptions seed;
   seed.database = testing::LoopbackFirebirdServer::DatabaseName(folder / "station.fdb");
@@ -239,8 +238,17 @@ TEST(DatabaseModuleServerTest, OpensADatabaseOnALoopbackServerThroughAnAlias) {
   const auto alias_file = folder / "Cortessa.ini";
   WriteAliasSection(alias_file,
                     AliasEntry{"REMOTO", "Firebird", seed.database, "SYSDBA", server.SysdbaPassword()});
-  WriteAliasSection(alias_file,
-                    AliasEntry{"ERRADO", "Firebird", seed.database, "SYSDBA", "not-the-password"});
+  return alias_file;
+}
+
+TEST(DatabaseModuleServerTest, OpensADatabaseOnALoopbackServerThroughAnAlias) {
+  testing::LoopbackFirebirdServer server;
+  if (!server.Available()) GTEST_SKIP() << "Firebird server test skipped: " << server.Reason();
+  RecordingNotifier notifier;
+  testing::TempFolder folder("vigilato-server");
+  const auto alias_file = StationOnServer(server, folder);
+  const std::string database = testing::LoopbackFirebirdServer::DatabaseName(folder / "station.fdb");
+  WriteAliasSection(alias_file, AliasEntry{"ERRADO", "Firebird", database, "SYSDBA", "not-the-password"});
   WriteAliasSection(alias_file,
                     AliasEntry{"PORTA", "Firebird",
                                "127.0.0.1/" + std::to_string(server.Port()) + ":" +
@@ -260,6 +268,29 @@ TEST(DatabaseModuleServerTest, OpensADatabaseOnALoopbackServerThroughAnAlias) {
   dm.ConectaBD("PORTA");
   EXPECT_EQ(dm.ObtemValorParametroSistema(5), "VAVEZEZIV3");
   EXPECT_TRUE(notifier.Errors().empty());
+}
+
+// The end of the system with a step failing on a server's connection: the calls are ended (each one
+// aborts the connection at once, from the watchdog's thread), then the worker rolls its transactions back
+// and the host closes the database. Through the network client a rollback on an aborted connection
+// succeeds and releases its interface although the watchdog ended the call: the interface must then not
+// be released a second time (a crash of the service at its stop). Repeated, since whether the watchdog
+// ends each call first is a race.
+TEST(DatabaseModuleServerTest, EndingTheTransactionsAfterTheCallsWereEndedReleasesEachInterfaceOnce) {
+  testing::LoopbackFirebirdServer server;
+  if (!server.Available()) GTEST_SKIP() << "Firebird server test skipped: " << server.Reason();
+  testing::TempFolder folder("vigilato-server");
+  const auto alias_file = StationOnServer(server, folder);
+  for (int round = 0; round < 20; ++round) {
+    TDM dm(alias_file);
+    dm.ConectaBD("REMOTO");
+    ASSERT_EQ(dm.ObtemValorParametroSistema(5), "VAVEZEZIV3");  // the reading transaction active
+    dm.IniciaTransacaoAlteracao();
+    dm.EndCallsNow();
+    EXPECT_FALSE(dm.RecuperaAposFalha(false));
+    dm.Disconnect();
+    EXPECT_FALSE(dm.Connected());
+  }
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 #include "app/worker_host.h"
 #include "data/fb_query.h"
 #include "monitor/server_station.h"
+#include "path_text.h"
 #include "platform/cp1252.h"
 #include "platform/ini_file.h"
+#include "support/built_program.h"
 #include "support/temp_folder.h"
 
 namespace vigilato {
@@ -34,8 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-QString Text(const fs::path& path) { return QString::fromStdString(path.string()); }
+using testing::PathText;
 
 bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
@@ -98,16 +99,16 @@ class Headless {
  public:
   Headless(const fs::path& windir, const std::string& alias, const std::string& host,
            const std::string& tipo_envio, const QProcessEnvironment& extra = {}) {
-    fs::copy_file(VIGILATO_HEADLESS, folder_ / "vigilato-headless");
+    fs::copy_file(testing::BuiltProgram("vigilato-headless"), folder_ / "vigilato-headless");
     WriteSettings(alias, host, tipo_envio);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The guard is the station's, as on a server: the one of its Windows folder.
     environment.remove("VIGILATO_WORKER_GUARD");
-    environment.insert("WINDIR", Text(windir));
+    environment.insert("WINDIR", PathText(windir));
     environment.insert(extra);
     process_.setProcessEnvironment(environment);
-    process_.setWorkingDirectory(Text(folder_.Path()));
-    process_.start(Text(folder_ / "vigilato-headless"), {});
+    process_.setWorkingDirectory(PathText(folder_.Path()));
+    process_.start(PathText(folder_ / "vigilato-headless"), {});
   }
   ~Headless() {
     if (process_.state() != QProcess::NotRunning) {
@@ -184,7 +185,7 @@ TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) 
   NotifySocket manager(sockets / "notify");
   ASSERT_TRUE(manager.Bound());
   QProcessEnvironment systemd;
-  systemd.insert("NOTIFY_SOCKET", Text(manager.Path()));
+  systemd.insert("NOTIFY_SOCKET", PathText(manager.Path()));
   systemd.insert("WATCHDOG_USEC", "400000");  // a keep-alive every 0.2 s
   Headless program(station.Folder(), alias, host, "Combustivel", systemd);
   ASSERT_TRUE(program.Started());

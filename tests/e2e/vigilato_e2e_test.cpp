@@ -17,8 +17,10 @@
 #include <thread>
 
 #include "abastix_simulator.h"
+#include "path_text.h"
 #include "platform/ini_file.h"
 #include "shared_engine_root.h"
+#include "support/built_program.h"
 #include "support/seeded_database.h"
 #include "support/temp_folder.h"
 
@@ -27,10 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::PathText;
 
 fs::path engine_root;  // set by main before any database call
-
-QString Text(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // Polls `done` until it holds or `deadline` passes.
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline) {
@@ -55,7 +56,7 @@ class RunningProgram {
  public:
   RunningProgram(const testing::SeededDatabase& database, const std::string& tipo_envio) {
     const fs::path program = folder_ / "vigilato";
-    fs::copy_file(VIGILATO_PROGRAM, program);
+    fs::copy_file(testing::BuiltProgram("vigilato"), program);
     IniFile settings(folder_ / "Vigilato.ini");
     settings.WriteString("Geral", "Alias", database.Alias());
     settings.WriteString("Geral", "HostClone", database.HostName());
@@ -63,12 +64,12 @@ class RunningProgram {
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("WINDIR", Text(database.Folder()));  // Cortessa.ini lies there
-    environment.insert("FIREBIRD", Text(engine_root));
+    environment.insert("WINDIR", PathText(database.Folder()));  // Cortessa.ini lies there
+    environment.insert("FIREBIRD", PathText(engine_root));
     process_.setProcessEnvironment(environment);
-    process_.setWorkingDirectory(Text(folder_.Path()));
+    process_.setWorkingDirectory(PathText(folder_.Path()));
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(Text(program), {});
+    process_.start(PathText(program), {});
   }
 
   ~RunningProgram() {

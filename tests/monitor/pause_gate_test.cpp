@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 20s;  // far beyond anything a passing run needs
+constexpr auto kGatePatience = 20s;  // far beyond anything a passing run needs
 
 // Records the callback's reports in order.
 class Reports {
@@ -50,7 +50,7 @@ TEST(PauseGate, ResumeLetsTheWorkerThroughAndReportsRunning) {
   gate.SetPausedCallback(reports.Callback());
   auto worker = std::async(std::launch::async, [&] { return gate.Pass(); });
   gate.Resume();
-  ASSERT_EQ(worker.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(worker.wait_for(kGatePatience), std::future_status::ready);
   EXPECT_TRUE(worker.get());
   EXPECT_FALSE(gate.IsPaused());
   EXPECT_EQ(reports.Seen(), std::vector<bool>{false});
@@ -76,7 +76,7 @@ TEST(PauseGate, PauseTakesEffectOnlyAtTheNextSafePoint) {
   EXPECT_FALSE(gate.IsPaused()) << "the worker is still inside its step";
   EXPECT_FALSE(gate.WaitUntilPaused(50ms));
   finish_step.Raise();
-  ASSERT_TRUE(gate.WaitUntilPaused(kPatience));
+  ASSERT_TRUE(gate.WaitUntilPaused(kGatePatience));
   EXPECT_TRUE(gate.IsPaused());
   EXPECT_EQ(steps_after_gate.load(), 0);
   gate.Resume();
@@ -102,9 +102,9 @@ TEST(PauseGate, ResumeBeforeTheSafePointMeansTheWorkerNeverPauses) {
 TEST(PauseGate, StopReleasesAPausedWorkerWithoutRunning) {
   PauseGate gate;
   auto worker = std::async(std::launch::async, [&] { return gate.Pass(); });
-  ASSERT_TRUE(gate.WaitUntilPaused(kPatience));
+  ASSERT_TRUE(gate.WaitUntilPaused(kGatePatience));
   gate.RequestStop();
-  ASSERT_EQ(worker.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(worker.wait_for(kGatePatience), std::future_status::ready);
   EXPECT_FALSE(worker.get());
   EXPECT_FALSE(gate.Pass()) << "a stopped gate stays shut";
 }
@@ -135,7 +135,7 @@ TEST(PauseGate, SleepEndsEarlyOnPauseStopOrWake) {
     });
     sleeping.Wait();
     c.interrupt(gate, reason);
-    EXPECT_EQ(worker.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(worker.wait_for(kGatePatience), std::future_status::ready);
   }
 }
 

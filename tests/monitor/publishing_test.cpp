@@ -19,11 +19,10 @@
 namespace vigilato {
 namespace {
 
+using testing::kProductListPath;
 using testing::MonitorRow;
 using testing::SmallStation;
 using testing::WorkerStation;
-
-constexpr const char* kProductListPath = "/api/v1/integracao/produto/lista";
 
 // The entries of the latest product-list request the simulator received.
 nlohmann::json LastProductList(const AbastixSimulator& simulator) {

@@ -30,21 +30,26 @@ using testing::StartWorker;
 using testing::WorkerStation;
 
 constexpr int kShortTimeoutSeconds = 1;
+constexpr int kLargeReplyTimeoutSeconds = 30;
 constexpr int kLongerThanAnyTest = 600'000;  // ms: a reply that never comes while the test runs
 // How long a step may take against a failing service whose time-out is kShortTimeoutSeconds: a
 // deadline against hanging (should the time-out stop working), far beyond what the step needs.
 constexpr auto kStepDeadline = 60s;
+// The same for the ten-megabyte reply, whose step reads and parses the whole list: under the sanitizers
+// on a loaded machine that alone took over a minute.
+constexpr auto kLargeReplyStepDeadline = 300s;
 
 // Runs one publishing step apart and waits for it up to kStepDeadline. A step still running then is
 // reported by name and ended by stopping the simulator (its held replies go with it); false then, and
 // the simulator is gone for the rest of the test.
-bool StepEndsInTime(TThreadMonitoraPreco& worker, WorkerStation& station, bool& raised) {
+bool StepEndsInTime(TThreadMonitoraPreco& worker, WorkerStation& station, bool& raised,
+                    std::chrono::seconds deadline, int timeout_seconds) {
   auto step = std::async(std::launch::async, [&] { worker.EnviaAtualizacoes(); });
-  if (step.wait_for(kStepDeadline) != std::future_status::ready) {
+  if (step.wait_for(deadline) != std::future_status::ready) {
     station.Simulator().Stop();
     step.wait();
-    ADD_FAILURE() << "the publishing step still waited on the service " << kStepDeadline.count()
-                  << " s after a time-out of " << kShortTimeoutSeconds << " s";
+    ADD_FAILURE() << "the publishing step still waited on the service " << deadline.count()
+                  << " s after a time-out of " << timeout_seconds << " s";
     return false;
   }
   try {
@@ -74,6 +79,9 @@ struct ServiceFault {
   SimFaults faults;
   bool service_down = false;  // the service's address has nothing listening
   bool publishes = false;     // a fault the client must take in its stride
+  // The client's time-out: short, so that each failing fault takes it quickly; long where the fault is
+  // the reply's size, which a loaded machine may take more than a second to begin sending.
+  int timeout_seconds = kShortTimeoutSeconds;
 };
 
 std::vector<ServiceFault> ServiceFaults(const std::string& simulator_url) {
@@ -92,7 +100,7 @@ std::vector<ServiceFault> ServiceFaults(const std::string& simulator_url) {
       {"a body that is no JSON", FaultsWith([](SimFaults& f) { f.broken_body = true; })},
       {"an object instead of a list", FaultsWith([](SimFaults& f) { f.object_body = true; })},
       {"a list of ten megabytes", FaultsWith([](SimFaults& f) { f.large_body_bytes = 10u << 20; }), false,
-       true},
+       true, kLargeReplyTimeoutSeconds},
   };
 }
 
@@ -128,9 +136,12 @@ TEST(ServiceFaults, NothingIsMarkedWhileTheServiceFailsAndAllGoesOutAfter) {
     }
     station.Simulator().SetFaults(fault.faults);
     SetServiceDown(station, fault.service_down);
+    worker.SetHttpTransferSettings(HttpTransferSettings{fault.timeout_seconds, {}});
 
     bool raised = false;
-    ASSERT_TRUE(StepEndsInTime(worker, station, raised));
+    const auto deadline =
+        fault.timeout_seconds == kShortTimeoutSeconds ? kStepDeadline : kLargeReplyStepDeadline;
+    ASSERT_TRUE(StepEndsInTime(worker, station, raised, deadline, fault.timeout_seconds));
     if (fault.publishes) {
       EXPECT_FALSE(raised);
     } else {

@@ -15,6 +15,7 @@
 #include "publish/http_transfer.h"
 #include "support/monitor_log.h"
 #include "support/sim_faults_builder.h"
+#include "worker_fixture.h"
 #include "worker_station.h"
 
 namespace vigilato {
@@ -22,22 +23,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Eventually;
+using testing::kPatience;
+using testing::kProductListPath;
+using testing::SmallStation;
 using testing::WorkerStation;
 
-constexpr auto kPatience = 120s;
 // Longer than any run of the tests: a step that waited for it would hold the test to its deadline.
 constexpr int kServiceTimeoutSeconds = 3600;
-constexpr int kLongerThanAnyTest = 3'600'000;  // ms
+constexpr int kNoReplyWhileTheTestRuns = 3'600'000;  // ms
 // A deadline against hanging, should cutting the step short stop working; far beyond what it needs.
 constexpr auto kStopDeadline = 60s;
-constexpr const char* kProductListPath = "/api/v1/integracao/produto/lista";
-
-WorkerStation::Options SmallStation() {
-  WorkerStation::Options options;
-  options.data.item_count = 30;
-  options.tipo_envio = kTipoEnvioItem;
-  return options;
-}
 
 // Runs StopNow apart; false, after ending what held it, when it did not return by the deadline.
 bool StopsInTime(TThreadMonitoraPreco& worker, const std::function<void()>& release) {
@@ -49,11 +44,11 @@ bool StopsInTime(TThreadMonitoraPreco& worker, const std::function<void()>& rele
 }
 
 TEST(StopNow, ARequestTheServiceHoldsIsAbandonedAndNothingIsMarked) {
-  WorkerStation station(SmallStation());
+  WorkerStation station(SmallStation(kTipoEnvioItem, 30));
   const std::set<std::string> shop = station.Barcodes("where ind_combustivel = 'N'");
   ASSERT_FALSE(shop.empty());
   const std::string cod_barra = *shop.begin();
-  station.Simulator().SetFaults(FaultsWith([](SimFaults& f) { f.delay_ms = kLongerThanAnyTest; }));
+  station.Simulator().SetFaults(FaultsWith([](SimFaults& f) { f.delay_ms = kNoReplyWhileTheTestRuns; }));
   TThreadMonitoraPreco worker(station.Dm(), station.Settings());
   worker.SetHttpTransferSettings(HttpTransferSettings{kServiceTimeoutSeconds, {}});
   worker.DMConectar();

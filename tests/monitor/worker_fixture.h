@@ -1,5 +1,5 @@
-// What the worker's tests share: how long they wait, the small station most of them use, and starting a
-// worker as the program starts it. (cycle_tally.h tallies a worker's cycles.)
+// What the worker's tests share: how long they wait, the small station most of them use, the product list's
+// address, and starting a worker as the program starts it. (cycle_tally.h tallies a worker's cycles.)
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 
 #include "config/sending_kind.h"
 #include "monitor/thread_monitora_preco.h"
+#include "publish/abastix_client.h"
 #include "worker_station.h"
 
 namespace vigilato::testing {
@@ -14,6 +15,9 @@ namespace vigilato::testing {
 // How long a test waits for what the worker does in moments: far beyond anything a passing run needs,
 // a deadline against hanging only.
 inline constexpr std::chrono::seconds kPatience{120};
+
+// Where the worker posts the product list, as the simulator records it.
+inline const std::string kProductListPath{kPathListaProduto};
 
 // A station of `item_count` items (40: 12 fuels and 28 shop items) watched under `tipo_envio`.
 inline WorkerStation::Options SmallStation(const std::string& tipo_envio = kTipoEnvioItem,

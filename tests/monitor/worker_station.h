@@ -28,6 +28,7 @@
 #include "platform/cp1252.h"
 #include "station_seed.h"
 #include "support/published_price.h"
+#include "support/station_template.h"
 #include "support/temp_folder.h"
 #include "support/test_database.h"
 
@@ -62,9 +63,8 @@ class WorkerStation {
     station_db::SeedOptions seed;
     static_cast<station_db::DataOptions&>(seed) = options.data;
     seed.other_app_base_address = simulator_.BaseUrl();
-    seed.database = TestDatabaseName(DatabaseFile());
     seed.password = TestDatabasePassword();
-    station_db::SeedStationDatabase(seed);
+    MakeStationFile(seed, DatabaseFile());
     data_ = static_cast<station_db::DataOptions>(seed);
 
     alias_file_ = folder_ / "Cortessa.ini";

@@ -114,7 +114,7 @@ struct ProductReadingCase {
   std::int64_t valor_count;
 };
 
-class ProductReplyReading : public testing::TestWithParam<ProductReadingCase> {};
+class ProductReplyReading : public ::testing::TestWithParam<ProductReadingCase> {};
 
 TEST_P(ProductReplyReading, ReadsTheMembersLeniently) {
   TListaProduto entry;
@@ -126,35 +126,35 @@ TEST_P(ProductReplyReading, ReadsTheMembersLeniently) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProductReplyReading,
-    testing::Values(ProductReadingCase{R"({"descricaoProduto":"GÁS","status":"ATIVO","valor":5.49})", "GÁS",
-                                       "ATIVO", 54900},
-                    ProductReadingCase{R"({})", "", "", 0},
-                    ProductReadingCase{R"({"valor":"5.49"})", "", "", 54900},
-                    ProductReadingCase{R"({"valor":" 7 "})", "", "", 70000},
-                    ProductReadingCase{R"({"valor":"5,49"})", "", "", 0},
-                    ProductReadingCase{R"({"valor":"abc"})", "", "", 0},
-                    ProductReadingCase{R"({"valor":"inf"})", "", "", 0},
-                    ProductReadingCase{R"({"valor":true})", "", "", 10000},
-                    ProductReadingCase{R"({"valor":false})", "", "", 0},
-                    ProductReadingCase{R"({"valor":null})", "", "", 0},
-                    ProductReadingCase{R"({"valor":[1]})", "", "", 0},
-                    ProductReadingCase{R"({"valor":{"a":1}})", "", "", 0},
-                    ProductReadingCase{R"({"valor":3})", "", "", 30000},
-                    ProductReadingCase{R"({"valor":-1.25e1})", "", "", -125000},
-                    ProductReadingCase{R"({"valor":0.00025})", "", "", 2},
-                    ProductReadingCase{R"({"valor":0.00035})", "", "", 4},
-                    ProductReadingCase{R"({"valor":2.50005})", "", "", 25000},
-                    ProductReadingCase{R"({"valor":-0.00025})", "", "", -2},
-                    ProductReadingCase{R"({"valor":0.00001})", "", "", 0},
-                    ProductReadingCase{R"({"descricaoProduto":12,"status":true})", "12", "true", 0},
-                    ProductReadingCase{R"({"descricaoProduto":5.5,"status":false})", "5.5", "false", 0},
-                    ProductReadingCase{R"({"descricaoProduto":null,"status":{"a":1}})", "", "", 0},
-                    ProductReadingCase{R"({"descricaoProduto":"a\nb \"c\""})", "a\nb \"c\"", "", 0},
-                    ProductReadingCase{R"({"descricaoProduto":"\u00c9"})", "É", "", 0},
-                    ProductReadingCase{"{\"descricaoProduto\":\"caf\xe9\"}", "caf\xEF\xBF\xBD", "", 0},
-                    ProductReadingCase{R"(/* nota */ {"status":"X"} // fim)", "", "X", 0},
-                    ProductReadingCase{R"(42)", "", "", 0}, ProductReadingCase{R"("texto")", "", "", 0},
-                    ProductReadingCase{R"(null)", "", "", 0}));
+    ::testing::Values(ProductReadingCase{R"({"descricaoProduto":"GÁS","status":"ATIVO","valor":5.49})", "GÁS",
+                                         "ATIVO", 54900},
+                      ProductReadingCase{R"({})", "", "", 0},
+                      ProductReadingCase{R"({"valor":"5.49"})", "", "", 54900},
+                      ProductReadingCase{R"({"valor":" 7 "})", "", "", 70000},
+                      ProductReadingCase{R"({"valor":"5,49"})", "", "", 0},
+                      ProductReadingCase{R"({"valor":"abc"})", "", "", 0},
+                      ProductReadingCase{R"({"valor":"inf"})", "", "", 0},
+                      ProductReadingCase{R"({"valor":true})", "", "", 10000},
+                      ProductReadingCase{R"({"valor":false})", "", "", 0},
+                      ProductReadingCase{R"({"valor":null})", "", "", 0},
+                      ProductReadingCase{R"({"valor":[1]})", "", "", 0},
+                      ProductReadingCase{R"({"valor":{"a":1}})", "", "", 0},
+                      ProductReadingCase{R"({"valor":3})", "", "", 30000},
+                      ProductReadingCase{R"({"valor":-1.25e1})", "", "", -125000},
+                      ProductReadingCase{R"({"valor":0.00025})", "", "", 2},
+                      ProductReadingCase{R"({"valor":0.00035})", "", "", 4},
+                      ProductReadingCase{R"({"valor":2.50005})", "", "", 25000},
+                      ProductReadingCase{R"({"valor":-0.00025})", "", "", -2},
+                      ProductReadingCase{R"({"valor":0.00001})", "", "", 0},
+                      ProductReadingCase{R"({"descricaoProduto":12,"status":true})", "12", "true", 0},
+                      ProductReadingCase{R"({"descricaoProduto":5.5,"status":false})", "5.5", "false", 0},
+                      ProductReadingCase{R"({"descricaoProduto":null,"status":{"a":1}})", "", "", 0},
+                      ProductReadingCase{R"({"descricaoProduto":"a\nb \"c\""})", "a\nb \"c\"", "", 0},
+                      ProductReadingCase{R"({"descricaoProduto":"\u00c9"})", "É", "", 0},
+                      ProductReadingCase{"{\"descricaoProduto\":\"caf\xe9\"}", "caf\xEF\xBF\xBD", "", 0},
+                      ProductReadingCase{R"(/* nota */ {"status":"X"} // fim)", "", "X", 0},
+                      ProductReadingCase{R"(42)", "", "", 0}, ProductReadingCase{R"("texto")", "", "", 0},
+                      ProductReadingCase{R"(null)", "", "", 0}));
 
 TEST(ProductReplyReading, SetsEveryReadMemberAndLeavesTheModality) {
   TListaProduto entry = GasolinaC();

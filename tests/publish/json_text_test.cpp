@@ -22,41 +22,43 @@ struct EscapeCase {
   std::string quoted;
 };
 
-class JsonStringEscaping : public testing::TestWithParam<EscapeCase> {};
+class JsonStringEscaping : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(JsonStringEscaping, WritesTheTextAsAJsonString) {
   EXPECT_EQ(QuoteJsonString(GetParam().text), GetParam().quoted);
   EXPECT_EQ(EscapeJsonText(GetParam().text), GetParam().quoted.substr(1, GetParam().quoted.size() - 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JsonStringEscaping,
-    testing::Values(EscapeCase{"", "\"\""}, EscapeCase{"GASOLINA \"C\"", R"("GASOLINA \"C\"")"},
-                    EscapeCase{"C:\\pasta", R"("C:\\pasta")"},
-                    EscapeCase{"linha 1\r\nlinha 2", R"("linha 1\r\nlinha 2")"},
-                    EscapeCase{"\b\f\t", R"("\b\f\t")"}, EscapeCase{std::string("a\0b", 3), R"("a\u0000b")"},
-                    EscapeCase{"\x01\x1f\x0b", R"("\u0001\u001f\u000b")"}, EscapeCase{"\x7f", "\"\x7f\""},
-                    EscapeCase{"AÇÚCAR é ÓLEO €", "\"AÇÚCAR é ÓLEO €\""},
-                    EscapeCase{"barra / fica", "\"barra / fica\""}));
+INSTANTIATE_TEST_SUITE_P(Cases, JsonStringEscaping,
+                         ::testing::Values(EscapeCase{"", "\"\""},
+                                           EscapeCase{"GASOLINA \"C\"", R"("GASOLINA \"C\"")"},
+                                           EscapeCase{"C:\\pasta", R"("C:\\pasta")"},
+                                           EscapeCase{"linha 1\r\nlinha 2", R"("linha 1\r\nlinha 2")"},
+                                           EscapeCase{"\b\f\t", R"("\b\f\t")"},
+                                           EscapeCase{std::string("a\0b", 3), R"("a\u0000b")"},
+                                           EscapeCase{"\x01\x1f\x0b", R"("\u0001\u001f\u000b")"},
+                                           EscapeCase{"\x7f", "\"\x7f\""},
+                                           EscapeCase{"AÇÚCAR é ÓLEO €", "\"AÇÚCAR é ÓLEO €\""},
+                                           EscapeCase{"barra / fica", "\"barra / fica\""}));
 
 struct NumberCase {
   double value;
   std::string text;
 };
 
-class JsonNumberFormatting : public testing::TestWithParam<NumberCase> {};
+class JsonNumberFormatting : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(JsonNumberFormatting, ShortestFormWithAtMostFifteenDigits) {
   EXPECT_EQ(FormataNumeroJson(GetParam().value), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonNumberFormatting,
-                         testing::Values(NumberCase{5.49, "5.49"}, NumberCase{7, "7"}, NumberCase{0, "0"},
-                                         NumberCase{0.5, "0.5"}, NumberCase{4.999, "4.999"},
-                                         NumberCase{1234.5, "1234.5"}, NumberCase{0.0001, "0.0001"},
-                                         NumberCase{-2.25, "-2.25"}, NumberCase{0.1 + 0.2, "0.3"},
-                                         NumberCase{123456789012.3456, "123456789012.346"},
-                                         NumberCase{1e20, "1e+20"}));
+                         ::testing::Values(NumberCase{5.49, "5.49"}, NumberCase{7, "7"}, NumberCase{0, "0"},
+                                           NumberCase{0.5, "0.5"}, NumberCase{4.999, "4.999"},
+                                           NumberCase{1234.5, "1234.5"}, NumberCase{0.0001, "0.0001"},
+                                           NumberCase{-2.25, "-2.25"}, NumberCase{0.1 + 0.2, "0.3"},
+                                           NumberCase{123456789012.3456, "123456789012.346"},
+                                           NumberCase{1e20, "1e+20"}));
 
 #if defined(__unix__)
 // A Brazilian locale compiled into a private folder: the machine need not have it installed.

@@ -27,7 +27,7 @@ struct MaskCase {
 
 void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.what; }
 
-class MaskTokenMembers : public testing::TestWithParam<MaskCase> {};
+class MaskTokenMembers : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(MaskTokenMembers, MasksTheMembersValueAndNothingElse) {
   EXPECT_EQ(vigilato::MaskTokenMembers(GetParam().text), GetParam().masked);
@@ -46,7 +46,7 @@ constexpr const char* kShortTokenMasked =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MaskTokenMembers,
-    testing::Values(
+    ::testing::Values(
         MaskCase{"a request", R"({"tokenIntegracao":"secret-9876"})", R"({"tokenIntegracao":"****9876"})"},
         MaskCase{"every entry of a list",
                  R"([{"tokenIntegracao":"secret-9876"},{"tokenIntegracao":"secret-9876"}])",
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"an empty value", R"({"tokenIntegracao":"","codigoEmpresa":"1"})",
                  R"({"tokenIntegracao":"","codigoEmpresa":"1"})"},
         MaskCase{"no member", "sem token aqui", "sem token aqui"}, MaskCase{"empty text", "", ""}),
-    [](const testing::TestParamInfo<MaskCase>& row) { return "Case" + std::to_string(row.index); });
+    [](const ::testing::TestParamInfo<MaskCase>& row) { return "Case" + std::to_string(row.index); });
 
 }  // namespace
 }  // namespace vigilato

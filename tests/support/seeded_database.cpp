@@ -4,7 +4,7 @@
 #include "data/fb_connection.h"
 #include "data/fb_query.h"
 #include "data/fb_transaction.h"
-#include "station_seed.h"
+#include "support/station_template.h"
 #include "support/test_database.h"
 
 namespace vigilato::testing {
@@ -29,9 +29,8 @@ auto WithQuery(const std::filesystem::path& database, std::string_view sql, Use&
 SeededDatabase::SeededDatabase(const station_db::DataOptions& options) : options_(options) {
   station_db::SeedOptions seed;
   static_cast<station_db::DataOptions&>(seed) = options;
-  seed.database = TestDatabaseName(DatabasePath());
   seed.password = TestDatabasePassword();
-  station_db::SeedStationDatabase(seed);
+  MakeStationFile(seed, DatabasePath());
   data_ = station_db::MakeStationData(options);
   WriteAliasSection(AliasFile(), TestDatabaseAlias(kAlias, DatabasePath()));
 }

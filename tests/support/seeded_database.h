@@ -1,7 +1,7 @@
-// A fresh station database for a test: a temporary folder holding "station.fdb", made by the seeding
-// library (through the embedded engine on Linux, the test run's server under Wine: see
-// support/test_database.h), and an alias file "Cortessa.ini" whose alias "ESTACAO" points at it with
-// SYSDBA's login.
+// A fresh station database for a test: a temporary folder holding "station.fdb", a copy of the station
+// the seeding library made for these options (support/station_template.h; through the embedded engine
+// on Linux, the test run's server under Wine: see support/test_database.h), and an alias file "Cortessa.ini"
+// whose alias "ESTACAO" points at it with SYSDBA's login.
 //
 //   vigilato::testing::SeededDatabase db;               // the default station (12 fuels, 300 items)
 //   TDM dm(db.AliasFile());  dm.ConectaBD(db.Alias());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/firebird_client.h"
+#include "support/built_program.h"
 #include "support/linux_side.h"
 
 namespace vigilato::testing {
@@ -14,7 +15,7 @@ namespace {
 class ShippedFirebirdClient : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::filesystem::path client = LocalPath(VIGILATO_PROGRAM_DIR) / "fbclient.dll";
+    const std::filesystem::path client = LocalPath(BuiltProgram("fbclient.dll").generic_string());
     try {
       LoadFirebirdClient({{client, "o cliente que o build entrega", true}});
     } catch (const FirebirdClientUnavailable& error) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/alias_file.h"
+#include "support/built_program.h"
 #include "support/recording_notifier.h"
 #include "support/temp_folder.h"
 
@@ -18,7 +19,7 @@ using testing::RecordingNotifier;
 using testing::TempFolder;
 using testing::WriteFileBytes;
 
-const std::string kCommand = std::string(VIGILATO_PROGRAM_DIR) + "/cortessa-encode";
+const std::string kCommand = testing::BuiltProgram("cortessa-encode").string();
 
 // Runs the command with the arguments (each given in single quotes) and returns its exit status.
 int RunEncoder(const std::vector<std::string>& arguments) {

@@ -14,6 +14,8 @@
 #   reads it again (PARAMCHANGE): a shop item it skipped before is published.
 # - A message the worker has for the user reaches the desktop's dialog once; the service shows no window.
 # - The service logs which alias file it reads, and that the desktop user's virtualised copy differs.
+# - Stopped under it, the window says so and its "Iniciar" starts the service; its process gone without a
+#   word (a crash), the window no longer says it monitors.
 # The tests' own desktop-window.exe reads and clicks the window from outside, as an operator would;
 # service-control.exe waits for the service's states (Wine's sc waits for none).
 #   VIGILATO_WINEPREFIX=PREFIX desktop_over_service.sh x64|x86 BIN_DIR SERVICE_CONTROL.exe DESKTOP_WINDOW.exe
@@ -59,9 +61,12 @@ sc delete "$service" >/dev/null 2>&1 || true
 sc create "$service" binPath= "$program_windows" start= auto >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
 [ "$(control state)" = stopped ] || fail "the service runs before the test started it: $(control state)"
 
+start_desktop() {
+  (cd "$work/program" && exec "$wine_run" "$target" ./vigilato.exe) >>"$work/program/output.txt" 2>&1 &
+  desktop_pid=$!
+}
 # The desktop program first, as at a log-on before Windows' delayed start of the service.
-(cd "$work/program" && exec "$wine_run" "$target" ./vigilato.exe) >>"$work/program/output.txt" 2>&1 &
-desktop_pid=$!
+start_desktop
 wait_for 60 window_says "Serviço iniciando..." || fail "the desktop did not say the service is starting: $(window status)"
 
 sc start "$service" >"$work/sc-start.txt" || { cat "$work/sc-start.txt" >&2; fail "sc start"; }
@@ -70,7 +75,9 @@ wait_for 180 products_arrived || fail "the service's first publication did not r
 [ "$(control state)" = running ] || fail "the service stopped beside the desktop program (worker guard): $(control state)"
 wait_for 60 window_says "Serviço: Monitorando" || fail "the window does not show the running service: $(window status)"
 wait_for 60 window_says "connection=Banco de dados Conectado" || fail "the window does not show the service's connection: $(window status)"
-window status | grep -q "^Último envio aceito: [0-9][0-9]/" ||
+# The simulator has the list before the service has marked it and written its status: wait for it too.
+shows_last_publication() { window status | grep -q "^Último envio aceito: [0-9][0-9]/"; }
+wait_for 60 shows_last_publication ||
   fail "the window does not show the service's last accepted publication: $(window status)"
 window status | grep -q "^button=Parar enabled" || fail "no enabled 'Parar' over the running service: $(window status)"
 logged "Arquivo de aliases lido pelo serviço: C:\\windows\\Cortessa.ini" ||
@@ -115,7 +122,30 @@ window close-messages || fail "the message dialog could not be confirmed"
 
 stop_desktop
 [ "$(control state)" = running ] || fail "the service did not outlive the desktop program: $(control state)"
+
+# The service stopped under the desktop program (a technician's STOP): the window says so and offers
+# "Iniciar", which starts it again.
+sed -i "s/^Alias=.*\r\$/Alias=$station_alias\r/" "$work/program/Vigilato.ini"
+control paramchange >/dev/null || fail "PARAMCHANGE was refused"
+start_desktop
+wait_for 60 window_says "Serviço: Monitorando" || fail "the window does not show the running service again: $(window status)"
 control stop >/dev/null || fail "STOP was refused"
 control wait stopped 120 >/dev/null || fail "the service did not stop: $(control state)"
+wait_for 30 window_says "Serviço parado" || fail "the window does not show the stopped service: $(window status)"
+window status | grep -q "^button=Iniciar enabled" || fail "no enabled 'Iniciar' over the stopped service: $(window status)"
+window click "$parar" || fail "the click on 'Iniciar'"
+control wait running 120 >/dev/null || fail "'Iniciar' did not start the stopped service: $(control state)"
+wait_for 60 window_says "Serviço: Monitorando" || fail "the window does not show the started service: $(window status)"
+
+# The service's process gone without a word, as a crash leaves it: the window stops saying it runs. (Wine's
+# service manager does not notice the end and still reports it running, so the window says it does not
+# answer; Windows reports it stopped, and its recovery actions start it again.)
+pid=$(prefix_process_ids vigilato-service.exe)
+[ -n "$pid" ] || fail "no process of the service"
+kill -9 $pid
+service_not_shown_running() { window_says "Serviço não responde" || window_says "Serviço parado"; }
+wait_for 90 service_not_shown_running || fail "the window still shows a service whose process is gone: $(window status)"
+! window_says "Serviço: Monitorando" || fail "the window says the gone service monitors: $(window status)"
+stop_desktop
 sc delete "$service" >/dev/null || true
-echo "the desktop program viewed the service (starting, running, its last publication), paused it (nothing published) and continued it (the backlog out), and its settings dialog reached the service"
+echo "the desktop program viewed the service (starting, running, its last publication), paused it (nothing published) and continued it (the backlog out), its settings dialog reached the service, and it showed the service stopped (and started it) and gone"

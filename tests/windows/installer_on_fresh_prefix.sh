@@ -38,16 +38,7 @@ fail() {
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # The vigilato.exe running in this test's own prefix, if any.
-running_program() {
-  local entry
-  for entry in /proc/[0-9]*; do
-    grep -q -a -z -i '\\vigilato\.exe$' "$entry/cmdline" 2>/dev/null || continue
-    if grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null; then
-      echo "${entry#/proc/}"
-      return
-    fi
-  done
-}
+running_program() { prefix_process_ids vigilato.exe | head -n 1; }
 missing() { [ ! -e "$1" ]; }
 
 mkdir -p "$work/programs" "$work/elsewhere"

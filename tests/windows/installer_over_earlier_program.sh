@@ -90,15 +90,7 @@ user_startup="C:\\users\\$(id -un)\\AppData\\Roaming\\Microsoft\\Windows\\Start 
 common_startup='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp'
 run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 # The vigilato.exe processes of the current prefix, one "PID PATH" line each.
-running_copies() {
-  local entry
-  for entry in /proc/[0-9]*; do
-    grep -q -a -z -i '\\vigilato\.exe' "$entry/cmdline" 2>/dev/null || continue
-    grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null || continue
-    [ "$(awk '{print $3}' "$entry/stat" 2>/dev/null)" != Z ] || continue
-    echo "${entry#/proc/} $(tr '\0' ' ' <"$entry/cmdline")"
-  done
-}
+running_copies() { prefix_processes vigilato.exe; }
 copies_running() { [ "$(running_copies | wc -l)" -eq "$1" ]; }
 # Ends the prefix's session (every program in it) and begins a new one, as a log-off and log-on: Wine's
 # boot of the session starts the Run values and the Startup shortcuts.

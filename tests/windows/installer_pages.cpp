@@ -63,15 +63,15 @@ BOOL CALLBACK FindInstallerWindow(HWND window, LPARAM search_address) {
   return TRUE;
 }
 
+// A named callback rather than a lambda: 32-bit Windows calls it with the stdcall convention.
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND window) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM list) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(window, AddChild, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 

@@ -11,10 +11,15 @@ copy_prefix() {
   cp -al "$base/drive_c/windows/system32" "$to/drive_c/windows/system32"
 }
 
-# The installer built from the delivered script for amd64 with the programs in "$work/programs", into $1.
+# The installer into $1: the one the test run built (VIGILATO_TEST_INSTALLER, installer_build), or else
+# built here as installer_build does, with the programs in "$work/programs".
 build_installer() {
-  makensis -V2 -WX -INPUTCHARSET UTF8 -DTARGET=amd64-unicode -DVERSION="$version" -DPROGRAMS="$work/programs" \
-    -DREADME="$readme" -DOUTFILE="$1" "$script" >"$work/makensis.txt" 2>&1 || {
+  if [ -n "${VIGILATO_TEST_INSTALLER:-}" ]; then
+    cp "$VIGILATO_TEST_INSTALLER" "$1" || fail "no installer at $VIGILATO_TEST_INSTALLER"
+    return
+  fi
+  bash "$(dirname "${BASH_SOURCE[0]}")/build_test_installer.sh" "$version" "$script" "$readme" "$1" \
+    "$work"/programs/* >"$work/makensis.txt" 2>&1 || {
     cat "$work/makensis.txt" >&2
     fail "makensis failed"
   }

@@ -10,7 +10,7 @@
 #   wineboot, no desktop program started) starts the service, which publishes the change;
 # - a log-off: the desktop program started as at log-on ends with the session, the service publishes on
 #   (the simulator is the prefix's ordinary process kept alive, as a station keeps the machine up);
-# - a stop while the price service holds a request it then refuses: the refused price is not marked;
+# - a stop while the price service holds a request: the request is cut short and its price not marked;
 # - an upgrade with the service running stops it, replaces its program, starts it again;
 # - the uninstall removes the service and keeps Vigilato.ini and LOG;
 # - in another copy of the prefix, the option checked on the directory page (installer-pages.exe) installs
@@ -49,14 +49,7 @@ fail() {
 control() { "$wine_run" x64 "$control_program" Vigilato "$@" 2>&1 | tr -d '\r'; }
 logged() { LC_ALL=C grep -a -q -F "$(printf '%s' "$1" | iconv -f UTF-8 -t CP1252)" "$install"/LOG/_Vigilato*.log 2>/dev/null; }
 # The processes of this test's prefix running PROGRAM (vigilato.exe, vigilato-service.exe).
-running() {
-  local entry
-  for entry in /proc/[0-9]*; do
-    grep -q -a -z -i "\\\\$1\$" "$entry/cmdline" 2>/dev/null || continue
-    grep -q -a -z -x -F "WINEPREFIX=$VIGILATO_WINEPREFIX" "$entry/environ" 2>/dev/null && echo "${entry#/proc/}"
-  done
-  return 0
-}
+running() { prefix_process_ids "$1"; }
 no_desktop_program() { [ -z "$(running vigilato.exe)" ]; }
 requests_seen() { sim_state | python3 -c 'import json, sys; print(sum(json.load(sys.stdin).get("requestCounts", {}).values()))'; }
 set_sim_faults() {
@@ -136,23 +129,30 @@ no_desktop_program || fail "a desktop program runs after the reboot"
 (cd "$work" && "$wine_run" x64 start 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp\Vigilato.lnk' \
   </dev/null >"$work/desktop.txt" 2>&1) || fail "the desktop program did not start from the all-users Startup shortcut"
 wait_for 60 eval '[ -n "$(running vigilato.exe)" ]' || fail "the desktop program is not running"
-WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 wineboot --end-session </dev/null >/dev/null 2>&1 || true
-wait_for 60 no_desktop_program || fail "the desktop program did not end with the session"
+# Wine's end of the session only asks the windows there are: a program still starting (on a loaded machine
+# it may not have made its window yet) is asked again, as Windows would end it with the session anyway.
+end_session_ended_desktop() {
+  WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 wineboot --end-session </dev/null >/dev/null 2>&1 || true
+  wait_for 30 no_desktop_program
+}
+end_session_ended_desktop || end_session_ended_desktop || end_session_ended_desktop ||
+  fail "the desktop program did not end with the session"
 [ "$(control state)" = running ] || fail "the service did not outlive the log-off: $(control state)"
 change_price "$item" 7.3456
 wait_for 120 price_arrived "$item" 7.3456 || fail "after the log-off the service did not publish"
 
-# A stop while the price service holds a request it then refuses: the service ends once the answer
-# came (or its wait was cut short), and the price it was refused is not marked; started again, it
-# publishes and marks the change.
+# A stop while the price service holds a request (for minutes, then it would accept it): the stop cuts
+# the request short, as the end of a log-off does, rather than wait for the answer, and the price that was
+# never accepted is not marked; started again, the service publishes and marks the change.
 wait_for 60 marked "$item" 7.3456 || fail "the price published before the stop was not marked"
-set_sim_faults '{"delayMs": 15000, "fixedStatus": 500}'
+set_sim_faults '{"delayMs": 600000}'
 before=$(requests_seen)
 change_price "$item" 7.4567
 wait_for 120 eval '[ "$(requests_seen)" -gt "$before" ]' || fail "the service sent no request for the change"
 control stop >/dev/null || fail "STOP was refused"
-control wait stopped 120 >/dev/null || fail "the service did not stop with a request in flight: $(control state)"
-! marked "$item" 7.4567 || fail "a price the price service refused was marked"
+control wait stopped 90 >/dev/null ||
+  fail "the service waited on the request in flight instead of stopping: $(control state)"
+! marked "$item" 7.4567 || fail "a price the price service never accepted was marked"
 set_sim_faults '{}'
 "$wine_run" x64 sc start Vigilato >/dev/null 2>&1 || fail "the service did not start again"
 wait_for 180 marked "$item" 7.4567 || fail "the refused change was not published and marked after the service started again"

@@ -3,6 +3,10 @@
 //   service-control NAME pause|continue|paramchange|interrogate|stop
 //   service-control NAME state                     prints the state (running, paused, stopped, ...)
 //   service-control NAME wait STATE SECONDS        until the service is in STATE; 1 when it is not in time
+//   service-control NAME run                       starts the service, then waits until it has stopped,
+//                                                  however long, asking once a second: an ordinary process
+//                                                  of the prefix from before the start on, which keeps
+//                                                  Wine's services up meanwhile (the soak's, the bench's)
 //   service-control NAME config                    its configuration as the manager gives it, a line each:
 //                                                  start, account, program, delayed, description,
 //                                                  failure-actions, failure-flag ("unknown" where the
@@ -147,10 +151,26 @@ int PrintFolderSecurity(const char* path) {
   return status;
 }
 
+// Once a second is enough for a wait of minutes or hours, and costs the manager nothing to speak of.
+int RunUntilStopped(SC_HANDLE service) {
+  if (!StartServiceW(service, 0, nullptr)) {
+    std::fprintf(stderr, "StartService failed: %lu\n", GetLastError());
+    return 1;
+  }
+  // A service the manager no longer answers for (removed) ends the wait too.
+  std::string state = StateOf(service);
+  for (; state != "stopped" && state != "unknown"; state = StateOf(service)) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  std::printf("%s\n", state.c_str());
+  return state == "stopped" ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: service-control NAME pause|continue|paramchange|interrogate|stop|state\n"
                "       service-control NAME wait STATE SECONDS\n"
+               "       service-control NAME run\n"
                "       service-control NAME config|security\n"
                "       service-control - folder-security PATH\n");
   return 2;
@@ -171,7 +191,8 @@ int main(int argc, char** argv) {
   SC_HANDLE service =
       OpenServiceW(manager, name.c_str(),
                    SERVICE_QUERY_STATUS | SERVICE_PAUSE_CONTINUE | SERVICE_STOP | SERVICE_INTERROGATE |
-                       SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_CONFIG | READ_CONTROL);
+                       SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_CONFIG | READ_CONTROL |
+                       (action == "run" ? SERVICE_START : 0));
   if (service == nullptr) {
     const DWORD error = GetLastError();
     std::fprintf(stderr, "OpenService %s failed: %lu\n", argv[1], error);
@@ -185,6 +206,8 @@ int main(int argc, char** argv) {
     result = PrintServiceSecurity(service);
   } else if (action == "state") {
     std::printf("%s\n", StateOf(service).c_str());
+  } else if (action == "run") {
+    result = RunUntilStopped(service);
   } else if (action == "wait" && argc == 5) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[4]));
     while (StateOf(service) != argv[3] && std::chrono::steady_clock::now() < deadline) {

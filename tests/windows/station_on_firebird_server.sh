@@ -51,6 +51,11 @@ fail() {
 }
 source "$(dirname "${BASH_SOURCE[0]}")/wait_for.sh"
 
+# The processes of the prefix VIGILATO_WINEPREFIX running PROGRAM (vigilato.exe, vigilato-service.exe), one
+# "PID COMMAND-LINE" line each.
+prefix_processes() { "$root/scripts/wine-processes" "$1"; }
+# Their process ids alone.
+prefix_process_ids() { prefix_processes "$1" | cut -d' ' -f1; }
 isql() { isql-fb -q -user SYSDBA -password "$password" "127.0.0.1/$port:$database"; }
 sim_state() { curl -fsS "$sim/sim/state" 2>/dev/null; }
 products_arrived() { sim_state | python3 -c 'import json, sys; sys.exit(0 if json.load(sys.stdin).get("products") else 1)'; }

@@ -7,10 +7,12 @@
 // worker's (with the embedded engine and the small price changer, fault injector and reader beside it)
 // and the simulator's are told apart. The worker may be a program of its own too (--worker, run in the
 // folder once the station, Vigilato.ini and Cortessa.ini are there): the Windows programs under Wine.
+// Its resources are those of the command's process, or of the process --watch names (the Windows service,
+// which runs under Wine's services.exe while the command waits on it).
 //
 //   vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] [--simulator PATH]
 //                 [--server-port PORT] [--restart-server COMMAND] [--worker COMMAND] [--stop-worker COMMAND]
-//                 [--resources COMMAND]
+//                 [--watch COMMAND] [--resources COMMAND]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +37,7 @@
 #include "data/fb_query.h"
 #include "installed_server.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/app_paths.h"
 #include "platform/process_memory.h"
 #include "soak_fault_injector.h"
 #include "soak_price_changer.h"
@@ -56,18 +59,18 @@ struct SoakOptions {
   std::uint64_t seed = 20260311;
   int timeout_seconds = 2;
   std::filesystem::path folder;
-  std::filesystem::path simulator = VIGILATO_SIMULATOR_PROGRAM;
+  // The simulator is built beside the soak program.
+  std::filesystem::path simulator = ExecutableFolder() / "abastix-sim";
   int server_port = 0;         // 0: the embedded engine
   std::string restart_server;  // a command that stops and starts that server, as a fault
-  std::string worker;          // a command that runs the worker as a program of its own
-  std::string stop_worker;     // a command that asks that program to end (else SIGINT)
+  SoakWorkerCommands worker;   // the worker as a program of its own (run, stop, watch)
   std::string resources;       // a command that prints the worker's resources (heads, figures)
 };
 
 constexpr const char* kUsage =
     "usage: vigilato-soak [--minutes M] [--items N] [--seed S] [--timeout SECONDS] [--folder DIR] "
     "[--simulator PATH] [--server-port PORT] [--restart-server COMMAND] [--worker COMMAND] "
-    "[--stop-worker COMMAND] [--resources COMMAND]\n";
+    "[--stop-worker COMMAND] [--watch COMMAND] [--resources COMMAND]\n";
 
 std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
   SoakOptions options;
@@ -91,9 +94,11 @@ std::optional<SoakOptions> ParseArguments(int argc, char** argv) {
     } else if (arg == "--restart-server" && has_value) {
       options.restart_server = argv[++i];
     } else if (arg == "--worker" && has_value) {
-      options.worker = argv[++i];
+      options.worker.run = argv[++i];
     } else if (arg == "--stop-worker" && has_value) {
-      options.stop_worker = argv[++i];
+      options.worker.stop = argv[++i];
+    } else if (arg == "--watch" && has_value) {
+      options.worker.watch = argv[++i];
     } else if (arg == "--resources" && has_value) {
       options.resources = argv[++i];
     } else {
@@ -333,8 +338,7 @@ int Soak(const SoakOptions& options) {
   reader.Select("select cod_barra from tab_item",
                 [&](const FbQuery& q) { barcodes.push_back(q.FieldText("cod_barra")); });
 
-  SoakWorker worker(options.worker, options.stop_worker, options.folder, alias_file, settings,
-                    options.timeout_seconds);
+  SoakWorker worker(options.worker, options.folder, alias_file, settings, options.timeout_seconds);
   std::cout << "soak: " << barcodes.size() << " items in " << options.folder.string() << ", "
             << options.minutes << " minutes, service time-out " << options.timeout_seconds
             << " s, simulator process " << service.ProcessId()
@@ -349,11 +353,16 @@ int Soak(const SoakOptions& options) {
     return 1;
   }
   const int first_entries = EntriesTaken(service);
-  MemoryTrack program_memory(worker.ProcessId());
+  const int watched = worker.WatchedProcessId();
+  if (watched != worker.ProcessId()) {
+    std::cout << "soak: the worker's memory, descriptors and threads: process " << watched
+              << " (named by --watch)" << std::endl;
+  }
+  MemoryTrack program_memory(watched);
   MemoryTrack service_memory(service.ProcessId());
   program_memory.Start();
   service_memory.Start();
-  SoakResourceTable resources(worker.ProcessId(), options.resources);
+  SoakResourceTable resources(watched, options.resources);
   LockWaitTally lock_waits;
   lock_waits.Sample(reader);
   const auto start = std::chrono::steady_clock::now();

@@ -4,11 +4,10 @@
 
 namespace vigilato {
 
-SoakWorker::SoakWorker(const std::string& command, const std::string& stop_command,
-                       const std::filesystem::path& folder, const std::filesystem::path& alias_file,
-                       TSettings& settings, int timeout_seconds) {
-  if (!command.empty()) {
-    process_ = std::make_unique<SoakWorkerProcess>(folder, command, stop_command);
+SoakWorker::SoakWorker(const SoakWorkerCommands& commands, const std::filesystem::path& folder,
+                       const std::filesystem::path& alias_file, TSettings& settings, int timeout_seconds) {
+  if (!commands.run.empty()) {
+    process_ = std::make_unique<SoakWorkerProcess>(folder, commands);
     return;
   }
   dm_ = std::make_unique<TDM>(alias_file);
@@ -26,6 +25,8 @@ SoakWorker::SoakWorker(const std::string& command, const std::string& stop_comma
 SoakWorker::~SoakWorker() { Stop(); }
 
 int SoakWorker::ProcessId() const { return process_ ? process_->ProcessId() : 0; }
+
+int SoakWorker::WatchedProcessId() { return process_ ? process_->WatchedProcessId() : 0; }
 
 bool SoakWorker::Running() const { return process_ ? process_->Running() : !stopped_; }
 

@@ -17,9 +17,9 @@ namespace vigilato {
 
 class SoakWorker {
  public:
-  // Starts the worker: `command` empty runs it in this process with the given service time-out; else
-  // `stop_command` is how it is asked to end (SoakWorkerProcess).
-  SoakWorker(const std::string& command, const std::string& stop_command, const std::filesystem::path& folder,
+  // Starts the worker: `commands.run` empty runs it in this process with the given service time-out; else
+  // as a program of its own (SoakWorkerProcess).
+  SoakWorker(const SoakWorkerCommands& commands, const std::filesystem::path& folder,
              const std::filesystem::path& alias_file, TSettings& settings, int timeout_seconds);
   ~SoakWorker();  // Stop()
   SoakWorker(const SoakWorker&) = delete;
@@ -27,6 +27,9 @@ class SoakWorker {
 
   bool InProcess() const { return process_ == nullptr; }
   int ProcessId() const;  // 0 for this process
+  // The process whose memory, descriptors and threads are the worker's (SoakWorkerProcess); 0 for this
+  // process.
+  int WatchedProcessId();
   bool Running() const;
   std::string Cycles() const;  // what is known of its cycles so far
   // Ends it; for a program, asked first. False when it had to be killed or ended before its time.

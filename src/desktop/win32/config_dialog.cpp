@@ -18,8 +18,8 @@
 namespace vigilato::win32_shell {
 namespace {
 
-constexpr int kMargin = 8;
-constexpr int kFieldWidth = TFrmConfig::kClientWidth - 2 * kMargin;
+constexpr int kDialogMargin = 8;
+constexpr int kFieldWidth = TFrmConfig::kClientWidth - 2 * kDialogMargin;
 constexpr int kDropDownHeight = 160;
 
 void ShowList(HWND list, const std::vector<std::string>& items, int selected) {
@@ -100,11 +100,11 @@ void TFrmConfig::PlaceControls() {
   const auto caption = [this, dpi](int id, int top) {
     HWND label = ControlWindow(id);
     const SIZE size = MeasureText(caption_font_, Widen(WindowTextUtf8(label)));
-    SetWindowPos(label, nullptr, ScaleToDpi(kMargin, dpi), ScaleToDpi(top, dpi), size.cx, size.cy,
+    SetWindowPos(label, nullptr, ScaleToDpi(kDialogMargin, dpi), ScaleToDpi(top, dpi), size.cx, size.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   };
   const auto list = [this](int id, int top) {
-    PlaceChild(ControlWindow(id), kMargin, top, kFieldWidth, kDropDownHeight);
+    PlaceChild(ControlWindow(id), kDialogMargin, top, kFieldWidth, kDropDownHeight);
   };
   caption(kLbl1, 170);
   list(kComboAlias, 186);

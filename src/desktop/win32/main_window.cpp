@@ -24,7 +24,7 @@ namespace {
 constexpr int kLabelLeft = 7;
 constexpr int kOpenFolderWidth = 105;
 constexpr int kOpenFolderHeight = 25;
-constexpr int kMargin = 6;
+constexpr int kWindowMargin = 6;
 
 int RowCaption(std::size_t row) { return TFrmPrincipal::kFirstStatusRow + static_cast<int>(row) * 2; }
 int RowValue(std::size_t row) { return RowCaption(row) + 1; }
@@ -204,10 +204,10 @@ void TFrmPrincipal::MakeStatusRows(std::size_t count) {
 void TFrmPrincipal::PlaceFolderButtonAndFit() {
   // The window grows to hold every row and the folder button below them.
   const int rows_bottom = kStatusAreaTop + static_cast<int>(status_rows_) * kStatusRowHeight;
-  const int button_top =
-      std::max(rows_bottom + kMargin, MainWindowText::kClientHeight - kOpenFolderHeight - kMargin);
-  const int height = std::max(MainWindowText::kClientHeight, button_top + kOpenFolderHeight + kMargin);
-  PlaceChild(ControlWindow(kBtnAbrirPasta), MainWindowText::kClientWidth - kOpenFolderWidth - kMargin,
+  const int button_top = std::max(rows_bottom + kWindowMargin,
+                                  MainWindowText::kClientHeight - kOpenFolderHeight - kWindowMargin);
+  const int height = std::max(MainWindowText::kClientHeight, button_top + kOpenFolderHeight + kWindowMargin);
+  PlaceChild(ControlWindow(kBtnAbrirPasta), MainWindowText::kClientWidth - kOpenFolderWidth - kWindowMargin,
              button_top, kOpenFolderWidth, kOpenFolderHeight);
   const SIZE client = ClientSizeInDesignPixels(window_);
   if (client.cx != MainWindowText::kClientWidth || client.cy != height)
@@ -218,7 +218,7 @@ void TFrmPrincipal::ShowStatusArea(const StatusAreaContent& content) {
   log_folder_ = content.log_folder;
   if (content.lines.size() != status_rows_) MakeStatusRows(content.lines.size());
   const int value_left = kLabelLeft + kStatusCaptionWidth;
-  const int value_width = MainWindowText::kClientWidth - value_left - kMargin;
+  const int value_width = MainWindowText::kClientWidth - value_left - kWindowMargin;
   const int dpi = WindowDpi(window_);
   for (std::size_t row = 0; row < content.lines.size(); ++row) {
     const StatusAreaLine& line = content.lines[row];

@@ -71,7 +71,9 @@ class OperatorStatusTest : public QObject {
     station.Simulator().SetFaults({});
     QTRY_COMPARE_WITH_TIMEOUT(StatusValue(window, "Pendentes:"), QStringLiteral("nenhuma"), 60000);
     QTRY_COMPARE(StatusValue(window, "Monitoramento:"), QStringLiteral("Monitorando"));
-    QVERIFY(program.DMThread()->TrayIcon->toolTip().endsWith(QStringLiteral("\nMonitorando")));
+    // The tray refreshes on its own timer: it follows the window, not at the same moment.
+    QTRY_VERIFY2(program.DMThread()->TrayIcon->toolTip().endsWith(QStringLiteral("\nMonitorando")),
+                 qPrintable(program.DMThread()->TrayIcon->toolTip()));
     QVERIFY(StatusValue(window, "Último envio aceito:").contains(QStringLiteral("produto")));
     // The last error stays readable, with its time, after the recovery.
     QVERIFY(StatusValue(window, "Último erro:").contains(QStringLiteral("Erro EnviaAtualizacoes")));

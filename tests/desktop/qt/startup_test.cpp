@@ -270,9 +270,15 @@ class StartupTest : public QObject {
     bool window_refused_close = false;
     bool served = false;
     // The timers go with the test: when start-up fails the loop never runs, and they must not fire in a
-    // later one. Whatever they find, they end the loop, so a failure cannot leave the test waiting.
+    // later one. Start-up serves events while it connects (a loop inside it), where a quit would be lost
+    // and the program's own loop then run for ever: the check waits until that loop is the one running.
+    // Whatever it finds then, it ends the loop, so a failure cannot leave the test waiting.
     QObject timers;
-    QTimer::singleShot(0, &timers, [&] {
+    QTimer program_loop(&timers);
+    program_loop.setInterval(20);
+    QObject::connect(&program_loop, &QTimer::timeout, &timers, [&] {
+      if (QThread::currentThread()->loopLevel() != 1) return;  // still inside start-up
+      program_loop.stop();
       served = true;
       DesktopProgram* program = DesktopProgram::Current();
       if (program == nullptr || program->FrmPrincipal() == nullptr) {
@@ -290,6 +296,7 @@ class StartupTest : public QObject {
         QCoreApplication::quit();
       });
     });
+    program_loop.start();
     QCOMPARE(RunDesktopProgram(bench.Options()), 0);
     QVERIFY(served);
     QVERIFY(was_running);
