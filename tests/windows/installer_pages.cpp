@@ -95,6 +95,20 @@ HWND StaticWith(HWND window, const std::wstring& part) {
   return nullptr;
 }
 
+// The finish page's visible check box that starts the program, or null until the page has made it.
+HWND RunCheckBox(HWND window) {
+  for (HWND child : Descendants(window)) {
+    wchar_t class_name[32] = {};
+    GetClassNameW(child, class_name, 32);
+    if (IsWindowVisible(child) && lstrcmpiW(class_name, L"Button") == 0 &&
+        (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX &&
+        TextOf(child).find(L"agora") != std::wstring::npos) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
 template <typename Condition>
 bool WaitFor(Condition condition) {
   for (int tries = 0; tries < 600; ++tries) {
@@ -172,9 +186,17 @@ int wmain(int argc, wchar_t** argv) {
   PostMessageW(installer, WM_COMMAND, MAKEWPARAM(kNextButton, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(installer, kNextButton)));
 
+  // The finish page makes its text first, then its check box to start the program, then checks it: the
+  // page is whole once the box reads checked, and cannot check it again after that.
   HWND finish_text = nullptr;
-  if (!WaitFor([&] { return (finish_text = StaticWith(installer, L"foi instalado em")) != nullptr; })) {
-    std::fputs("installer-pages: no finish page\n", stderr);
+  HWND run_box = nullptr;
+  if (!WaitFor([&] {
+        finish_text = StaticWith(installer, L"foi instalado em");
+        run_box = RunCheckBox(installer);
+        return finish_text != nullptr && run_box != nullptr &&
+               SendMessageW(run_box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      })) {
+    std::fputs("installer-pages: no finish page with its check box to start the program\n", stderr);
     TerminateProcess(process.hProcess, 1);
     return 10;
   }
@@ -184,14 +206,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("installer-pages: the finish page was not pictured\n", stderr);
   }
   std::fflush(stdout);
-  // The program is not started from here: the caller starts it as a log-on would.
-  for (HWND child : Descendants(installer)) {
-    wchar_t class_name[32] = {};
-    GetClassNameW(child, class_name, 32);
-    if (IsWindowVisible(child) && lstrcmpiW(class_name, L"Button") == 0 &&
-        (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
-      SendMessageW(child, BM_SETCHECK, BST_UNCHECKED, 0);
-    }
+  // The program is not started from here: the caller starts it as a log-on would, and a program
+  // started here would fail its checks. Finish is pressed once the box reads cleared.
+  SendMessageW(run_box, BM_SETCHECK, BST_UNCHECKED, 0);
+  if (SendMessageW(run_box, BM_GETCHECK, 0, 0) != BST_UNCHECKED) {
+    std::fputs("installer-pages: the check box to start the program stays checked\n", stderr);
+    TerminateProcess(process.hProcess, 1);
+    return 10;
   }
   PostMessageW(installer, WM_COMMAND, MAKEWPARAM(kNextButton, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(installer, kNextButton)));
