@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   output_folder = std::filesystem::absolute(argv[1]);
+  // Each picture's name is printed as it is written: if the program ends early, its output shows how far
+  // it got (a pipe's buffer would be lost with it).
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
