@@ -26,9 +26,11 @@ get_filename_component(VIGILATO_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/w
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VIGILATO_WINE_RUN} ${VIGILATO_WINDOWS_TARGET})
 # Where the Wine prefixes live (scripts/wine-run makes one on first use). Tests that show windows on a
 # virtual display, or end the Wine session, get a prefix of their own: a prefix's desktop belongs to the
-# display of the program that started its session, and ending a session ends every program in it.
+# display of the program that started its session, and ending a session ends every program in it. Each
+# target's tests have their own (as scripts/wine-run's default prefix is the target's): the x86 tests run
+# beside the x64 ones, and programs in one prefix share its services, registry and single-instance names.
 if(DEFINED ENV{XDG_CACHE_HOME})
-  set(VIGILATO_WINE_PREFIXES "$ENV{XDG_CACHE_HOME}/vigilato")
+  set(VIGILATO_WINE_PREFIXES "$ENV{XDG_CACHE_HOME}/vigilato/${VIGILATO_WINDOWS_TARGET}")
 else()
-  set(VIGILATO_WINE_PREFIXES "$ENV{HOME}/.cache/vigilato")
+  set(VIGILATO_WINE_PREFIXES "$ENV{HOME}/.cache/vigilato/${VIGILATO_WINDOWS_TARGET}")
 endif()

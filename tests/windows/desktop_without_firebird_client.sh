@@ -7,7 +7,7 @@
 #   desktop_without_firebird_client.sh x64|x86 vigilato.exe cortessa-encode.exe vigilato-resources.exe
 set -euo pipefail
 target=$1
-export VIGILATO_WINEPREFIX=${VIGILATO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vigilato/wine}
+export VIGILATO_WINEPREFIX=${VIGILATO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vigilato/$target/wine}
 source "$(dirname "$0")/without_firebird_client.sh"
 end_session() {
   cleanup
