@@ -1,11 +1,13 @@
 // One worker per station, whatever runs it: a machine-wide guard held by the process that runs the
 // monitoring worker (the desktop program, vigilato-headless, the service), so two workers never send
 // every change twice and race on marking. On Windows the mutex `Global\Vigilato-Worker`, seen from
-// every session and not tied to an installation folder; on Linux a lock on a file in /run/lock, one per
-// station's alias file: /run/lock/vigilato-worker.lock for the machine's own (/etc/Cortessa.ini), and
-// one named by a digest of the folder for a worker that WINDIR gives another Windows folder (a second
-// station's files on a server; each test's station, so tests that run programs at the same time leave
-// each other alone). Either is let go by the system when its holder ends, crashed or not.
+// every session and not tied to an installation folder; on Linux a lock on a file, one per station's alias
+// file: vigilato-worker.lock for the machine's own (/etc/Cortessa.ini), and one named by a digest of the
+// folder for a worker that WINDIR gives another Windows folder (a second station's files on a server; each
+// test's station, so tests that run programs at the same time leave each other alone). The file lies in
+// the daemon's runtime folder /run/vigilato while it runs (only its account writes there, so no other user
+// takes the guard first), else in /run/lock. Either is let go by the system when its holder ends, crashed
+// or not.
 //
 // The environment variable VIGILATO_WORKER_GUARD names another guard in place of those: on Linux the
 // path of the lock file, on Windows any text (a digest of it goes into the mutex's name). Tests that run
