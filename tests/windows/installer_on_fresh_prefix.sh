@@ -87,6 +87,10 @@ for link in "$startup" "$menu/Vigilato/Vigilato.lnk"; do
   grep -q -x -F "$folder\\vigilato.exe" <<<"$texts" || fail "$link does not start $folder\\vigilato.exe"
   grep -q -x -F "$folder" <<<"$texts" || fail "$link does not start in $folder"
 done
+# The technician's guide: installed as shipped, byte for byte, and one click from the Start menu.
+cmp -s "$readme" "$install/LEIA-ME.txt" || fail "the installed LEIA-ME.txt is not installer/LEIA-ME.txt"
+grep -q -x -F "$folder\LEIA-ME.txt" < <(strings -el "$menu/Vigilato/Leia-me.lnk" 2>/dev/null) ||
+  fail "no Start-menu shortcut Leia-me that opens $folder\LEIA-ME.txt"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato'
 reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
   fail "no uninstall entry for version $version"
