@@ -17,7 +17,7 @@
 ; service keeps the service: it is stopped (at most a minute, else nothing is replaced: exit code 5),
 ; its files replaced, and started again; a service that cannot be registered or started leaves the
 ; program installed with exit code 6. The uninstaller stops and removes the service.
-;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=README.md -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
+;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=installer/LEIA-ME.txt -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
 ; installed) and, where they were built, vigilato-service.exe (without it the service option stops the
@@ -623,6 +623,10 @@ Section "Vigilato" SecProgram
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$INSTDIR\Desinstalar.exe"
+  ; The technician's guide (LEIA-ME.txt), in Portuguese, one click from the Start menu.
+  !ifdef README
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk" "$INSTDIR\LEIA-ME.txt"
+  !endif
   ; Started at every log-on by a Startup shortcut, not the Run key: only a shortcut carries the working
   ; folder, and the logs must land in the installation folder.
   CreateShortCut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
@@ -646,6 +650,7 @@ Section "Vigilato" SecProgram
     SetShellVarContext current
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
     SetShellVarContext all
     Call RegisterService
@@ -720,6 +725,7 @@ FunctionEnd
   Delete "$SMSTARTUP\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 !macroend
 

@@ -87,6 +87,13 @@ for link in "$startup" "$menu/Vigilato/Vigilato.lnk"; do
   grep -q -x -F "$folder\\vigilato.exe" <<<"$texts" || fail "$link does not start $folder\\vigilato.exe"
   grep -q -x -F "$folder" <<<"$texts" || fail "$link does not start in $folder"
 done
+# The technician's guide: installed as shipped, byte for byte, and one click from the Start menu.
+cmp -s "$readme" "$install/LEIA-ME.txt" || fail "the installed LEIA-ME.txt is not installer/LEIA-ME.txt"
+# (A shortcut keeps its target's full path as 8-bit text, and in UTF-16 where it has more to say.)
+leia_me_link=$menu/Vigilato/Leia-me.lnk
+texts=$( [ ! -f "$leia_me_link" ] || { strings "$leia_me_link"; strings -el "$leia_me_link"; })
+grep -q -x -F "$folder\LEIA-ME.txt" <<<"$texts" ||
+  fail "no Start-menu shortcut Leia-me that opens $folder\LEIA-ME.txt"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato'
 reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
   fail "no uninstall entry for version $version"
