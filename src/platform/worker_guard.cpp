@@ -23,8 +23,17 @@ std::string WorkerGuardNameFromEnvironment() {
 WorkerGuard::WorkerGuard() : WorkerGuard(WorkerGuardNameFromEnvironment()) {}
 
 WorkerGuard::WorkerGuard(const std::string& name)
-    : description_(WorkerGuardDescription(name)), lock_(WorkerGuardLockName(name)) {
+    : description_(WorkerGuardDescription(name)), lock_name_(WorkerGuardLockName(name)) {
+  lock_.emplace(lock_name_);
   LiveGuards().push_back(this);
+}
+
+bool WorkerGuard::TryAgain() {
+  if (lock_->HeldElsewhere()) {
+    lock_.reset();
+    lock_.emplace(lock_name_);
+  }
+  return MayRunWorker();
 }
 
 WorkerGuard::~WorkerGuard() {
