@@ -127,8 +127,9 @@ bool ShowWindowAtStart(ServiceViewState state) {
 void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content) {
   const bool running = state == ServiceViewState::kRunning || state == ServiceViewState::kNotResponding;
   content.start_stop_caption = running ? MainWindowText::kParar : MainWindowText::kIniciar;
-  content.start_stop_enabled = running || state == ServiceViewState::kPaused ||
-                               state == ServiceViewState::kStopped || state == ServiceViewState::kStarting;
+  // Starting, the service takes no control yet (or its state is not yet known from this run): disabled.
+  content.start_stop_enabled =
+      running || state == ServiceViewState::kPaused || state == ServiceViewState::kStopped;
   content.config_enabled = true;
 }
 
@@ -155,15 +156,19 @@ WorkerStatusSnapshot ServiceView::Snapshot() const {
 }
 
 std::string ServiceView::StartOrStop() {
-  switch (query_.state) {
-    case ServiceRunState::kRunning:
-      return control_.Pause();
-    case ServiceRunState::kPaused:
+  // What the button shows is what it does: the state decided at the last refresh, the one the window
+  // draws, never a newer answer of the manager's that the window has not shown.
+  switch (state_) {
+    case ServiceViewState::kRunning:
+    case ServiceViewState::kNotResponding:
+      // "Parar": a service already paused (its status late) is left as it is.
+      return query_.state == ServiceRunState::kPaused ? "" : control_.Pause();
+    case ServiceViewState::kPaused:
       return control_.Continue();
-    case ServiceRunState::kStopped:
+    case ServiceViewState::kStopped:
       return control_.Start();
     default:
-      return "";  // changing state already: the button is disabled then
+      return "";  // starting, changing state or out of reach: the button is disabled then
   }
 }
 

@@ -79,8 +79,9 @@ class ServiceView {
   bool Connected() const { return Snapshot().connected.value_or(false); }
   void DescribeButtons(MainWindowContent& content) const { DescribeServiceButtons(state_, content); }
 
-  // "Parar"/"Iniciar": pauses a running service, continues a paused one, starts a stopped one. Empty
-  // when the manager took it, otherwise why not.
+  // "Parar"/"Iniciar" as the window shows them (the state of the last Refresh): pauses a running
+  // service, continues a paused one, starts a stopped one; nothing while it starts or changes state.
+  // Empty when the manager took it, otherwise why not.
   std::string StartOrStop();
   // The settings file was saved: the service reads it again. Empty when the manager took it.
   std::string SettingsSaved();

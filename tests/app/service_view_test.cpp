@@ -117,7 +117,7 @@ TEST(ServiceView, ButtonsAndStateShownForEachState) {
       {ServiceViewState::kNotResponding, MainWindowText::kParar, true, WorkerControl::State::Paused},
       {ServiceViewState::kPaused, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
       {ServiceViewState::kStopped, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
-      {ServiceViewState::kStarting, MainWindowText::kIniciar, true, WorkerControl::State::Pausing},
+      {ServiceViewState::kStarting, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kPausing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kContinuing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kStopping, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
@@ -231,23 +231,41 @@ TEST_F(ServiceViewOverFile, AFileCutShortKeepsTheLastWholeStatus) {
   EXPECT_EQ(view_.Snapshot().service_state.rfind("Serviço não responde", 0), 0u);
 }
 
-TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfTheServicesState) {
-  Write(StatusOf(77, kNow));
+// The button does what the window shows: "Iniciar" never pauses, "Parar" never continues, and nothing is
+// sent while the window says the service starts or changes state.
+TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfWhatTheWindowShows) {
   const struct {
+    const char* what;
     ServiceRunState state;
+    unsigned long status_process;  // the service's own process is 77
+    std::chrono::seconds status_age;
     std::vector<std::string> sent;
   } cases[] = {
-      {ServiceRunState::kRunning, {"pause"}}, {ServiceRunState::kPaused, {"continue"}},
-      {ServiceRunState::kStopped, {"start"}}, {ServiceRunState::kPausePending, {}},
-      {ServiceRunState::kStartPending, {}},
+      {"running", ServiceRunState::kRunning, 77, 0s, {"pause"}},
+      {"paused", ServiceRunState::kPaused, 77, 0s, {"continue"}},
+      {"stopped", ServiceRunState::kStopped, 77, 0s, {"start"}},
+      {"pausing", ServiceRunState::kPausePending, 77, 0s, {}},
+      {"start pending", ServiceRunState::kStartPending, 77, 0s, {}},
+      {"running, status of an earlier run (starting)", ServiceRunState::kRunning, 76, 0s, {}},
+      {"running, status late (not answering)", ServiceRunState::kRunning, 77, 60s, {"pause"}},
+      {"paused, status late (not answering)", ServiceRunState::kPaused, 77, 60s, {}},
   };
   for (const auto& c : cases) {
+    Write(StatusOf(c.status_process, kNow - c.status_age));
     manager_.sent.clear();
     manager_.query = Query(c.state);
     Refresh();
-    EXPECT_EQ(view_.StartOrStop(), "");
-    EXPECT_EQ(manager_.sent, c.sent) << static_cast<int>(c.state);
+    EXPECT_EQ(view_.StartOrStop(), "") << c.what;
+    EXPECT_EQ(manager_.sent, c.sent) << c.what;
   }
+  // The manager's state changes after the window drew it: the button still does what it showed.
+  Write(StatusOf(77, kNow));
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  manager_.query = Query(ServiceRunState::kPaused);
+  manager_.sent.clear();
+  EXPECT_EQ(view_.StartOrStop(), "");
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause"}));
   manager_.sent.clear();
   manager_.refusal = "ControlService: acesso negado";
   manager_.query = Query(ServiceRunState::kRunning);
