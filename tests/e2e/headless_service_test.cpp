@@ -148,6 +148,11 @@ class Headless {
     process_.waitForReadyRead(50);
     return Output().find(text) != std::string::npos;
   }
+  // The same on stderr (waiting for output takes in what comes on either).
+  bool PrintedError(const std::string& text) {
+    process_.waitForReadyRead(50);
+    return Errors().find(text) != std::string::npos;
+  }
   std::string MonitorLog() {
     std::string text;
     if (!fs::exists(folder_ / "LOG")) return text;
@@ -237,10 +242,7 @@ TEST(HeadlessService, OneWorkerPerStationAndACrashedHolderLetsGo) {
   auto second = std::make_unique<Headless>(station.Path(), "NENHUM", "POSTO", "Combustivel");
   ASSERT_TRUE(second->Started());
   EXPECT_TRUE(Eventually(
-      [&] {
-        return second->Errors().find("Outro monitor de preços já está em execução neste computador") !=
-               std::string::npos;
-      },
+      [&] { return second->PrintedError("Outro monitor de preços já está em execução neste computador"); },
       60s))
       << second->Report();
   EXPECT_TRUE(second->Running()) << "the refused program ended: nobody would monitor once the holder goes";
