@@ -14,10 +14,10 @@ bool OfThisRun(const ServiceQuery& query, const std::optional<ServiceStatus>& st
 }
 
 ServiceViewState RunningState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
-                              WorkerStatusSnapshot::Time now) {
+                              bool rewritten_lately) {
   // Registered with the manager but not yet through its start-up: nothing of its own written yet.
   if (!OfThisRun(query, status)) return ServiceViewState::kStarting;
-  if (now - status->written > kServiceStatusStaleAfter) return ServiceViewState::kNotResponding;
+  if (!rewritten_lately) return ServiceViewState::kNotResponding;
   return ServiceViewState::kRunning;
 }
 
@@ -34,7 +34,7 @@ bool AutomaticStartToCome(const ServiceQuery& query, const std::optional<Service
 }  // namespace
 
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
-                                        WorkerStatusSnapshot::Time now) {
+                                        WorkerStatusSnapshot::Time now, bool rewritten_lately) {
   switch (query.state) {
     case ServiceRunState::kUnknown:
     case ServiceRunState::kUnreachable:
@@ -49,14 +49,14 @@ ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::op
       return AutomaticStartToCome(query, status, now) ? ServiceViewState::kStarting
                                                       : ServiceViewState::kStopped;
     case ServiceRunState::kRunning: {
-      const ServiceViewState running = RunningState(query, status, now);
+      const ServiceViewState running = RunningState(query, status, rewritten_lately);
       // Running, it keeps its worker at the gate while a reload waits for it: still "running".
       return running;
     }
     case ServiceRunState::kPausePending:
       return ServiceViewState::kPausing;
     case ServiceRunState::kPaused:
-      return RunningState(query, status, now) == ServiceViewState::kNotResponding
+      return RunningState(query, status, rewritten_lately) == ServiceViewState::kNotResponding
                  ? ServiceViewState::kNotResponding
                  : ServiceViewState::kPaused;
     case ServiceRunState::kContinuePending:
@@ -136,13 +136,22 @@ void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content) 
 ServiceView::ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started)
     : control_(control), status_file_(std::move(status_file)), started_(started) {}
 
-void ServiceView::Refresh(Time now) {
+void ServiceView::Refresh(Time now, SteadyTime steady_now) {
   query_ = control_.Query();
   if (const std::optional<std::string> text = ReadWholeFile(status_file_)) {
     // A file being replaced, or cut short, is no news: the last whole one stays.
     if (std::optional<ServiceStatus> read = ParseServiceStatus(*text)) status_ = std::move(read);
   }
-  state_ = DecideServiceViewState(query_, status_, now);
+  if (status_) {
+    // Any change counts as a rewrite: the sequence, or the time of a writer that has none.
+    const auto rewrite = std::make_tuple(status_->process_id, status_->sequence, status_->written);
+    if (rewrite != last_rewrite_) {
+      last_rewrite_ = rewrite;
+      last_rewrite_seen_ = steady_now;
+    }
+  }
+  const bool rewritten_lately = status_ && steady_now - last_rewrite_seen_ <= kServiceStatusStaleAfter;
+  state_ = DecideServiceViewState(query_, status_, now, rewritten_lately);
 }
 
 WorkerStatusSnapshot ServiceView::Snapshot() const {

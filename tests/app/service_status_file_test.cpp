@@ -29,6 +29,7 @@ Time At(long long milliseconds) { return Time(std::chrono::milliseconds(millisec
 ServiceStatus FullStatus() {
   ServiceStatus status;
   status.process_id = 4321;
+  status.sequence = 98765;
   status.written = At(1765670000123);
   status.worker_state = WorkerControl::State::Pausing;
   WorkerStatusSnapshot& s = status.snapshot;
@@ -123,6 +124,7 @@ TEST(ServiceStatusFile, EveryFieldAndMessageIsReadBackAsWritten) {
   const std::optional<ServiceStatus> read = ParseServiceStatus(SerializeServiceStatus(written));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->process_id, written.process_id);
+  EXPECT_EQ(read->sequence, written.sequence);
   EXPECT_EQ(read->written, written.written);
   EXPECT_EQ(read->worker_state, written.worker_state);
   ExpectSameSnapshot(read->snapshot, written.snapshot);
