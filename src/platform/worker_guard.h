@@ -44,6 +44,8 @@ class WorkerGuard {
   bool TryAgain();
   // The guard's name as the messages and the log tell it (the lock file, the mutex).
   const std::string& Description() const { return description_; }
+  // Who holds it, as far as the system tells (platform/lock_holder.h); empty when it cannot be told.
+  std::string Holder() const;
 
   // The guard this process made last and still keeps, or null: the application model asks it whether
   // this process may run the worker (a host takes the guard before the model starts).
