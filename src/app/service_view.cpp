@@ -8,6 +8,12 @@
 namespace vigilato {
 namespace {
 
+// The manager passes PARAMCHANGE on in these states.
+bool TakesSettingsChange(ServiceRunState state) {
+  return state == ServiceRunState::kRunning || state == ServiceRunState::kPaused ||
+         state == ServiceRunState::kPausePending || state == ServiceRunState::kContinuePending;
+}
+
 // The status was written by the service's process of now.
 bool OfThisRun(const ServiceQuery& query, const std::optional<ServiceStatus>& status) {
   return status && query.process_id != 0 && status->process_id == query.process_id;
@@ -152,6 +158,12 @@ void ServiceView::Refresh(Time now, SteadyTime steady_now) {
   }
   const bool rewritten_lately = status_ && steady_now - last_rewrite_seen_ <= kServiceStatusStaleAfter;
   state_ = DecideServiceViewState(query_, status_, now, rewritten_lately);
+  if (settings_to_tell_ && TakesSettingsChange(query_.state)) {
+    settings_to_tell_ = false;
+    control_.SettingsChanged();  // a refusal now leaves what it read at its start: nothing to show
+  } else if (query_.state == ServiceRunState::kStopped) {
+    settings_to_tell_ = false;  // it reads the file when it next starts
+  }
 }
 
 WorkerStatusSnapshot ServiceView::Snapshot() const {
@@ -181,7 +193,11 @@ std::string ServiceView::StartOrStop() {
   }
 }
 
-std::string ServiceView::SettingsSaved() { return control_.SettingsChanged(); }
+std::string ServiceView::SettingsSaved() {
+  if (TakesSettingsChange(query_.state)) return control_.SettingsChanged();
+  settings_to_tell_ = query_.state == ServiceRunState::kStartPending;
+  return "";
+}
 
 std::vector<ServiceMessage> ServiceView::TakeNewMessages() {
   std::vector<ServiceMessage> fresh;

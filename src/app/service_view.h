@@ -87,7 +87,9 @@ class ServiceView {
   // service, continues a paused one, starts a stopped one; nothing while it starts or changes state.
   // Empty when the manager took it, otherwise why not.
   std::string StartOrStop();
-  // The settings file was saved: the service reads it again. Empty when the manager took it.
+  // The settings file was saved: the service reads it again (PARAMCHANGE). A service that does not run
+  // reads the file when it starts anyway: nothing is sent then, and one still starting is told once a
+  // refresh finds it running. Empty when the manager took it, or nothing was to be sent.
   std::string SettingsSaved();
 
   // The messages the service wrote since the last call (and since the desktop started), oldest first.
@@ -105,6 +107,8 @@ class ServiceView {
   std::optional<std::tuple<unsigned long, std::uint64_t, Time>> last_rewrite_;
   SteadyTime last_rewrite_seen_{};
   ServiceViewState state_ = ServiceViewState::kStarting;
+  // Saved while the service was starting (it may have read the file already): told once it runs.
+  bool settings_to_tell_ = false;
   // The last message shown, by the process that wrote it and its number.
   unsigned long messages_process_ = 0;
   std::uint64_t last_message_shown_ = 0;

@@ -310,6 +310,35 @@ TEST_F(ServiceViewOverFile, TheServiceAnswersWhileItsSequenceMovesWhateverTheWal
   }
 }
 
+// Saved while the service does not run, the settings are read when it starts: nothing is sent and no
+// error shown; saved while it starts (it may have read the file already), it is told once it runs.
+TEST_F(ServiceViewOverFile, SettingsSavedReachAServiceThatDoesNotRunWhenItStarts) {
+  Write(StatusOf(77, kNow));
+  manager_.query = Query(ServiceRunState::kStopped);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  EXPECT_TRUE(manager_.sent.empty()) << "a stopped service reads the file when it starts";
+
+  manager_.query = Query(ServiceRunState::kStartPending);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  EXPECT_TRUE(manager_.sent.empty());
+  Refresh();
+  EXPECT_TRUE(manager_.sent.empty()) << "still starting: it takes no control yet";
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  Refresh();
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "told once it runs, once";
+
+  manager_.sent.clear();
+  manager_.query = Query(ServiceRunState::kPaused);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "a paused service reads them too";
+}
+
 TEST_F(ServiceViewOverFile, EachMessageOfTheServiceIsShownOnce) {
   manager_.query = Query(ServiceRunState::kRunning);
   ServiceStatus status = StatusOf(77, kNow);

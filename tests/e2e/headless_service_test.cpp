@@ -50,6 +50,11 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline
   return done();
 }
 
+long long MillisecondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
 // The socket systemd would give the service (NOTIFY_SOCKET), bound by the test: every datagram the
 // program sends is kept, in order.
 class NotifySocket {
@@ -208,10 +213,12 @@ TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) 
 
   // The technician changes the kind of sending and asks for a reload (systemctl reload: SIGHUP).
   program.WriteSettings(alias, host, "Combustivel e Item");
+  const auto reload_asked = std::chrono::steady_clock::now();
   QProcess reload;
   reload.start(PathText(testing::BuiltProgram("vigilato-headless")),
                {"--reload", QString::number(program.Pid())});
   ASSERT_TRUE(reload.waitForFinished(60000)) << "the reload never answered";
+  std::cout << "reload answered in " << MillisecondsSince(reload_asked) << " ms" << std::endl;
   EXPECT_EQ(reload.exitCode(), 0) << reload.readAllStandardError().toStdString();
   // The answer comes once the reload is done: the manager has heard both of it by then.
   EXPECT_EQ(manager.Count("RELOADING=1"), 1) << manager.All();
@@ -224,8 +231,10 @@ TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) 
   EXPECT_TRUE(Eventually([&] { return program.Printed("settings reloaded"); }, 10s)) << program.Report();
   EXPECT_NE(program.MonitorLog().find(kSettingsReloadedLogLine), std::string::npos) << program.Report();
 
+  const auto stop_asked = std::chrono::steady_clock::now();
   program.Signal(SIGTERM);
   EXPECT_TRUE(program.EndsWith(0)) << program.Report();
+  std::cout << "SIGTERM answered in " << MillisecondsSince(stop_asked) << " ms" << std::endl;
   EXPECT_EQ(manager.Count("STOPPING=1"), 1) << manager.All();
   EXPECT_NE(program.MonitorLog().find("Pedido de término recebido: monitor encerrado"), std::string::npos)
       << program.Report();
@@ -278,12 +287,14 @@ TEST(HeadlessService, ReadyAndEndedWithinSecondsWhileTheServerNeverAnswers) {
   QProcessEnvironment systemd;
   systemd.insert("NOTIFY_SOCKET", PathText(manager.Path()));
   ASSERT_TRUE(station.FreezeServer());
+  const auto started = std::chrono::steady_clock::now();
   Headless program(station.Folder(), testing::ServerStation::kAlias, station.Settings().HostClone(),
                    "Combustivel", systemd);
   ASSERT_TRUE(program.Started());
   // The client's connection time-out is minutes; the start-up's connection is the worker's business.
   ASSERT_TRUE(Eventually([&] { return manager.Count("READY=1") == 1; }, 30s))
       << manager.All() << program.Report();
+  std::cout << "READY=1 on a silent server after " << MillisecondsSince(started) << " ms" << std::endl;
   EXPECT_TRUE(program.Running());
 
   // A reload against the frozen server: announced, and not a reason to hold the end.
@@ -292,10 +303,8 @@ TEST(HeadlessService, ReadyAndEndedWithinSecondsWhileTheServerNeverAnswers) {
   const auto asked = std::chrono::steady_clock::now();
   program.Signal(SIGTERM);
   EXPECT_TRUE(program.EndsWith(0)) << program.Report();
-  std::cout << "SIGTERM answered in "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
-                   .count()
-            << " ms" << std::endl;
+  std::cout << "SIGTERM during a reload on a silent server answered in " << MillisecondsSince(asked) << " ms"
+            << std::endl;
   EXPECT_EQ(manager.Count("STOPPING=1"), 1) << manager.All();
   const std::string log = program.MonitorLog();
   EXPECT_NE(log.find(kWorkerLeftAtEndLogLine), std::string::npos) << program.Report();
