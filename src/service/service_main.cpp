@@ -30,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -140,7 +141,13 @@ void Service::Monitor() {
     host->Serve(1s);
     if (!worker_taken && std::chrono::steady_clock::now() >= next_try) {
       next_try = std::chrono::steady_clock::now() + kGuardRetryInterval;
-      worker_taken = TryToTakeTheWorker(guard, *host, false);
+      // The handler may call into the host meanwhile: a start-up that fails now (a settings file that
+      // cannot be read) is logged and tried again, never let out past it.
+      try {
+        worker_taken = TryToTakeTheWorker(guard, *host, false);
+      } catch (const std::exception& error) {
+        GravaLog(std::string("Erro ao iniciar o serviço: ") + error.what());
+      }
     }
     FollowPauseAndContinue(*host);
     publisher.PublishIfDue(*host, notifier, std::chrono::system_clock::now());
