@@ -146,6 +146,7 @@ std::string SerializeServiceStatus(const ServiceStatus& status) {
     text += '\n';
   };
   field("process", std::to_string(status.process_id));
+  field("sequence", std::to_string(status.sequence));
   field("written", std::to_string(Milliseconds(status.written)));
   field("worker", StateName(status.worker_state));
   field("last_cycle", TimeText(s.last_cycle));
@@ -210,6 +211,7 @@ std::optional<ServiceStatus> ParseServiceStatus(std::string_view text) {
   ServiceStatus status;
   WorkerStatusSnapshot& s = status.snapshot;
   status.process_id = read.Count<unsigned long>("process");
+  status.sequence = read.Count<std::uint64_t>("sequence");  // none from an earlier version
   const std::optional<Time> written = read.When("written");
   const std::string worker = read.Text("worker");
   if (!written || (worker != "running" && worker != "pausing" && worker != "paused")) return std::nullopt;

@@ -21,8 +21,8 @@ namespace vigilato {
 // The status file in the folder beside the programs that the service alone may write and users read.
 inline constexpr const char* kServiceStatusFolder = "STATUS";
 inline constexpr const char* kServiceStatusFileName = "vigilato-service.status";
-// How often the service writes it even when nothing changed: the desktop tells a service that has stopped
-// answering from one with nothing new.
+// How often the service writes it even when nothing changed (on the steady clock): the desktop tells a
+// service that has stopped answering from one with nothing new.
 inline constexpr std::chrono::seconds kServiceStatusInterval{2};
 // The messages the file keeps, newest last: older ones have been shown or were meant for nobody.
 inline constexpr std::size_t kServiceStatusMessagesKept = 10;
@@ -42,6 +42,9 @@ struct ServiceMessage {
 struct ServiceStatus {
   // The service's process: a file of an earlier run is told by it.
   unsigned long process_id = 0;
+  // 1, 2, ... at each write of one run: the desktop tells a service that still writes from one that has
+  // stopped by its changing, on its own steady clock, whatever the wall clock does.
+  std::uint64_t sequence = 0;
   WorkerStatusSnapshot::Time written;
   WorkerControl::State worker_state = WorkerControl::State::Paused;
   WorkerStatusSnapshot snapshot;

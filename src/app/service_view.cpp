@@ -8,16 +8,22 @@
 namespace vigilato {
 namespace {
 
+// The manager passes PARAMCHANGE on in these states.
+bool TakesSettingsChange(ServiceRunState state) {
+  return state == ServiceRunState::kRunning || state == ServiceRunState::kPaused ||
+         state == ServiceRunState::kPausePending || state == ServiceRunState::kContinuePending;
+}
+
 // The status was written by the service's process of now.
 bool OfThisRun(const ServiceQuery& query, const std::optional<ServiceStatus>& status) {
   return status && query.process_id != 0 && status->process_id == query.process_id;
 }
 
 ServiceViewState RunningState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
-                              WorkerStatusSnapshot::Time now) {
+                              bool rewritten_lately) {
   // Registered with the manager but not yet through its start-up: nothing of its own written yet.
   if (!OfThisRun(query, status)) return ServiceViewState::kStarting;
-  if (now - status->written > kServiceStatusStaleAfter) return ServiceViewState::kNotResponding;
+  if (!rewritten_lately) return ServiceViewState::kNotResponding;
   return ServiceViewState::kRunning;
 }
 
@@ -34,7 +40,7 @@ bool AutomaticStartToCome(const ServiceQuery& query, const std::optional<Service
 }  // namespace
 
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
-                                        WorkerStatusSnapshot::Time now) {
+                                        WorkerStatusSnapshot::Time now, bool rewritten_lately) {
   switch (query.state) {
     case ServiceRunState::kUnknown:
     case ServiceRunState::kUnreachable:
@@ -49,14 +55,14 @@ ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::op
       return AutomaticStartToCome(query, status, now) ? ServiceViewState::kStarting
                                                       : ServiceViewState::kStopped;
     case ServiceRunState::kRunning: {
-      const ServiceViewState running = RunningState(query, status, now);
+      const ServiceViewState running = RunningState(query, status, rewritten_lately);
       // Running, it keeps its worker at the gate while a reload waits for it: still "running".
       return running;
     }
     case ServiceRunState::kPausePending:
       return ServiceViewState::kPausing;
     case ServiceRunState::kPaused:
-      return RunningState(query, status, now) == ServiceViewState::kNotResponding
+      return RunningState(query, status, rewritten_lately) == ServiceViewState::kNotResponding
                  ? ServiceViewState::kNotResponding
                  : ServiceViewState::kPaused;
     case ServiceRunState::kContinuePending:
@@ -127,21 +133,37 @@ bool ShowWindowAtStart(ServiceViewState state) {
 void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content) {
   const bool running = state == ServiceViewState::kRunning || state == ServiceViewState::kNotResponding;
   content.start_stop_caption = running ? MainWindowText::kParar : MainWindowText::kIniciar;
-  content.start_stop_enabled = running || state == ServiceViewState::kPaused ||
-                               state == ServiceViewState::kStopped || state == ServiceViewState::kStarting;
+  // Starting, the service takes no control yet (or its state is not yet known from this run): disabled.
+  content.start_stop_enabled =
+      running || state == ServiceViewState::kPaused || state == ServiceViewState::kStopped;
   content.config_enabled = true;
 }
 
 ServiceView::ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started)
     : control_(control), status_file_(std::move(status_file)), started_(started) {}
 
-void ServiceView::Refresh(Time now) {
+void ServiceView::Refresh(Time now, SteadyTime steady_now) {
   query_ = control_.Query();
   if (const std::optional<std::string> text = ReadWholeFile(status_file_)) {
     // A file being replaced, or cut short, is no news: the last whole one stays.
     if (std::optional<ServiceStatus> read = ParseServiceStatus(*text)) status_ = std::move(read);
   }
-  state_ = DecideServiceViewState(query_, status_, now);
+  if (status_) {
+    // Any change counts as a rewrite: the sequence, or the time of a writer that has none.
+    const auto rewrite = std::make_tuple(status_->process_id, status_->sequence, status_->written);
+    if (rewrite != last_rewrite_) {
+      last_rewrite_ = rewrite;
+      last_rewrite_seen_ = steady_now;
+    }
+  }
+  const bool rewritten_lately = status_ && steady_now - last_rewrite_seen_ <= kServiceStatusStaleAfter;
+  state_ = DecideServiceViewState(query_, status_, now, rewritten_lately);
+  if (settings_to_tell_ && TakesSettingsChange(query_.state)) {
+    settings_to_tell_ = false;
+    control_.SettingsChanged();  // a refusal now leaves what it read at its start: nothing to show
+  } else if (query_.state == ServiceRunState::kStopped) {
+    settings_to_tell_ = false;  // it reads the file when it next starts
+  }
 }
 
 WorkerStatusSnapshot ServiceView::Snapshot() const {
@@ -155,19 +177,27 @@ WorkerStatusSnapshot ServiceView::Snapshot() const {
 }
 
 std::string ServiceView::StartOrStop() {
-  switch (query_.state) {
-    case ServiceRunState::kRunning:
-      return control_.Pause();
-    case ServiceRunState::kPaused:
+  // What the button shows is what it does: the state decided at the last refresh, the one the window
+  // draws, never a newer answer of the manager's that the window has not shown.
+  switch (state_) {
+    case ServiceViewState::kRunning:
+    case ServiceViewState::kNotResponding:
+      // "Parar": a service already paused (its status late) is left as it is.
+      return query_.state == ServiceRunState::kPaused ? "" : control_.Pause();
+    case ServiceViewState::kPaused:
       return control_.Continue();
-    case ServiceRunState::kStopped:
+    case ServiceViewState::kStopped:
       return control_.Start();
     default:
-      return "";  // changing state already: the button is disabled then
+      return "";  // starting, changing state or out of reach: the button is disabled then
   }
 }
 
-std::string ServiceView::SettingsSaved() { return control_.SettingsChanged(); }
+std::string ServiceView::SettingsSaved() {
+  if (TakesSettingsChange(query_.state)) return control_.SettingsChanged();
+  settings_to_tell_ = query_.state == ServiceRunState::kStartPending;
+  return "";
+}
 
 std::vector<ServiceMessage> ServiceView::TakeNewMessages() {
   std::vector<ServiceMessage> fresh;

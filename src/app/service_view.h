@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/desktop_content.h"
@@ -39,11 +40,13 @@ enum class ServiceViewState {
   kNotResponding,  // running, but its status has not been rewritten for kServiceStatusStaleAfter
 };
 
-// A status older than this, of a running service, is no longer believed.
+// A status not rewritten for this long (on the steady clock), of a running service, is no longer believed.
 inline constexpr std::chrono::seconds kServiceStatusStaleAfter{30};
 
+// `rewritten_lately`: the status has been rewritten (its sequence changed) within kServiceStatusStaleAfter
+// on the desktop's steady clock.
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
-                                        WorkerStatusSnapshot::Time now);
+                                        WorkerStatusSnapshot::Time now, bool rewritten_lately);
 
 // The state in the program's words, as the window's "Monitoramento:" line and the tray's hint tell it.
 std::string ServiceStateText(ServiceViewState state, const ServiceQuery& query,
@@ -64,12 +67,13 @@ bool ShowWindowAtStart(ServiceViewState state);
 class ServiceView {
  public:
   using Time = WorkerStatusSnapshot::Time;
+  using SteadyTime = std::chrono::steady_clock::time_point;
 
   // `started`: the desktop's start; messages the service wrote before it were meant for nobody here.
   ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started);
 
-  // Asks the manager and reads the status file again.
-  void Refresh(Time now);
+  // Asks the manager and reads the status file again; `steady_now` times how long it has not changed.
+  void Refresh(Time now, SteadyTime steady_now = std::chrono::steady_clock::now());
 
   ServiceViewState State() const { return state_; }
   WorkerControl::State WorkerState() const { return WorkerStateShown(state_); }
@@ -79,10 +83,13 @@ class ServiceView {
   bool Connected() const { return Snapshot().connected.value_or(false); }
   void DescribeButtons(MainWindowContent& content) const { DescribeServiceButtons(state_, content); }
 
-  // "Parar"/"Iniciar": pauses a running service, continues a paused one, starts a stopped one. Empty
-  // when the manager took it, otherwise why not.
+  // "Parar"/"Iniciar" as the window shows them (the state of the last Refresh): pauses a running
+  // service, continues a paused one, starts a stopped one; nothing while it starts or changes state.
+  // Empty when the manager took it, otherwise why not.
   std::string StartOrStop();
-  // The settings file was saved: the service reads it again. Empty when the manager took it.
+  // The settings file was saved: the service reads it again (PARAMCHANGE). A service that does not run
+  // reads the file when it starts anyway: nothing is sent then, and one still starting is told once a
+  // refresh finds it running. Empty when the manager took it, or nothing was to be sent.
   std::string SettingsSaved();
 
   // The messages the service wrote since the last call (and since the desktop started), oldest first.
@@ -96,7 +103,12 @@ class ServiceView {
   Time started_;
   ServiceQuery query_;
   std::optional<ServiceStatus> status_;
+  // The last rewrite seen (the writer's process, sequence and time) and when, on the steady clock.
+  std::optional<std::tuple<unsigned long, std::uint64_t, Time>> last_rewrite_;
+  SteadyTime last_rewrite_seen_{};
   ServiceViewState state_ = ServiceViewState::kStarting;
+  // Saved while the service was starting (it may have read the file already): told once it runs.
+  bool settings_to_tell_ = false;
   // The last message shown, by the process that wrote it and its number.
   unsigned long messages_process_ = 0;
   std::uint64_t last_message_shown_ = 0;

@@ -53,8 +53,11 @@ bool ConnectWorker(TThreadMonitoraPreco& worker, TDM& dm) {
   } catch (...) {
     failure = "erro desconhecido";
   }
-  // A connection the end of the session cut short (a dialog on its way was ended) is no error.
-  if (!worker.Finished()) GravaLog(kDMConectarLogPrefix + failure);
+  // A connection the end cut short (a dialog on its way was ended, the database's calls ended) is no
+  // error, and nothing is logged after the end's own line: the end ends the calls before it writes it.
+  dm.ReportUnlessEnding([&] {
+    if (!worker.Finished()) GravaLog(kDMConectarLogPrefix + failure);
+  });
   CloseQuietly(dm);
   return false;
 }

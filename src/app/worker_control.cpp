@@ -1,5 +1,6 @@
 #include "app/worker_control.h"
 
+#include <memory>
 #include <utility>
 
 #include "monitor/thread_monitora_preco.h"
@@ -18,70 +19,79 @@ WorkerControl::~WorkerControl() {
 }
 
 WorkerControl::State WorkerControl::CurrentState() const {
-  if (!pause_wanted_) return State::Running;
+  if (orders_.run_wanted && orders_.work == WorkerOrders::Work::kNone) return State::Running;
   if (worker_.IsPaused() || worker_.Finished()) return State::Paused;
   return State::Pausing;
 }
 
+bool WorkerControl::Apply(WorkerOrder order) {
+  const bool at_gate = worker_.IsPaused() || worker_.Finished();
+  const WorkerOrderOutcome outcome = ApplyWorkerOrder(orders_, order, at_gate);
+  orders_ = outcome.next;
+  if (outcome.command == WorkerCommand::kPause) worker_.Pause();
+  if (outcome.command == WorkerCommand::kResume) worker_.Resume();
+  return outcome.start_work;
+}
+
 void WorkerControl::Resume() {
   if (run_refused_) return;
-  if (running_work_) {
-    resume_after_work_ = true;
-    return;
-  }
-  pause_wanted_ = false;
-  worker_.Resume();
+  Apply(WorkerOrder::kContinue);
   NotifyStateChanged();
 }
 
 void WorkerControl::Pause() {
-  pause_wanted_ = true;
-  worker_.Pause();
+  Apply(WorkerOrder::kPause);
   NotifyStateChanged();
-  RunPendingWorkIfPaused();
 }
 
 bool WorkerControl::RunWhilePaused(std::function<void()> work) {
+  return RunWhilePausedAsync([work = std::move(work)](const std::function<void()>& done) {
+    // The work may open a modal dialog; the worker goes on afterwards (if it is to run) whether the
+    // work ended normally or not.
+    try {
+      work();
+    } catch (...) {
+      done();
+      throw;
+    }
+    done();
+  });
+}
+
+bool WorkerControl::RunWhilePausedAsync(AsyncWork work) {
   if (WorkPending()) return false;
-  resume_after_work_ = !pause_wanted_;
   pending_work_ = std::move(work);
-  if (!pause_wanted_) {
-    pause_wanted_ = true;
-    worker_.Pause();
-    NotifyStateChanged();
-  }
-  RunPendingWorkIfPaused();
+  const bool start_now = Apply(WorkerOrder::kWork);
+  NotifyStateChanged();
+  if (start_now) StartPendingWork();
   return true;
 }
 
 void WorkerControl::OnWorkerReport() {
+  const bool start_now = Apply(WorkerOrder::kWorkerAtGate);
   NotifyStateChanged();
-  RunPendingWorkIfPaused();
+  if (start_now) StartPendingWork();
+}
+
+void WorkerControl::StartPendingWork() {
+  AsyncWork work = std::move(pending_work_);
+  pending_work_ = nullptr;
+  // The work says it is done once; a second call is ignored.
+  auto called = std::make_shared<bool>(false);
+  work([this, called] {
+    if (*called) return;
+    *called = true;
+    OnWorkDone();
+  });
+}
+
+void WorkerControl::OnWorkDone() {
+  Apply(WorkerOrder::kWorkDone);
+  NotifyStateChanged();
 }
 
 void WorkerControl::NotifyStateChanged() {
   if (state_listener_) state_listener_();
-}
-
-void WorkerControl::RunPendingWorkIfPaused() {
-  if (!pending_work_ || running_work_ || CurrentState() != State::Paused) return;
-  std::function<void()> work = std::move(pending_work_);
-  pending_work_ = nullptr;
-  running_work_ = true;
-  // The work may open a modal dialog; the flag keeps a second request out until it has returned, and
-  // the worker goes on afterwards whether the work ended normally or not (and also when the user asked
-  // for it meanwhile).
-  auto finish = [this] {
-    running_work_ = false;
-    if (resume_after_work_ && pause_wanted_) Resume();
-  };
-  try {
-    work();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
 }
 
 }  // namespace vigilato

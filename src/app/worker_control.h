@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "app/worker_orders.h"
+
 namespace vigilato {
 
 class TThreadMonitoraPreco;
@@ -21,6 +23,8 @@ class WorkerControl {
   // control has gone (the control's destructor comes first).
   using MainThreadPoster = std::function<void(std::function<void()>)>;
   using Listener = std::function<void()>;
+  // Work that ends later: it is given the call that says it is done, to be made once, on the main thread.
+  using AsyncWork = std::function<void(std::function<void()> done)>;
 
   WorkerControl(TThreadMonitoraPreco& worker, MainThreadPoster post_to_main_thread);
   ~WorkerControl();
@@ -30,9 +34,12 @@ class WorkerControl {
   TThreadMonitoraPreco& Worker() { return worker_; }
   State CurrentState() const;
   bool IsPaused() const { return CurrentState() == State::Paused; }
+  // The last word of whoever commands the worker: run (also while work holds it at its gate) or pause.
+  bool RunWanted() const { return orders_.run_wanted; }
 
-  // While work runs with the worker at its gate (the dialog, its reconnection), a resume waits for the
-  // work's end: the work uses the database module and the settings.
+  // While work waits for the gate or runs there (the dialog, its reconnection, a reload), a resume waits
+  // for the work's end: the work uses the database module and the settings. A pause meanwhile holds:
+  // the worker stays at its gate after the work (worker_orders.h).
   void Resume();
   void Pause();
   // From now on Resume does nothing: another process runs the station's worker, so this one stays at
@@ -43,7 +50,10 @@ class WorkerControl {
   // does), then resumes the worker if it was running before. Returns false, and drops `work`, while an
   // earlier piece of work is still waiting or running.
   bool RunWhilePaused(std::function<void()> work);
-  bool WorkPending() const { return pending_work_ != nullptr || running_work_; }
+  // The same for work that goes on after it returns (on a thread of its own): the worker is held at its
+  // gate until the work calls `done`.
+  bool RunWhilePausedAsync(AsyncWork work);
+  bool WorkPending() const { return orders_.work != WorkerOrders::Work::kNone; }
 
   // Called on the main thread whenever the state changed: the user's request or the worker's report.
   void SetStateListener(Listener listener) { state_listener_ = std::move(listener); }
@@ -58,17 +68,18 @@ class WorkerControl {
 
  private:
   void NotifyStateChanged();
-  void RunPendingWorkIfPaused();
+  // Applies `order` to the orders kept and its command to the worker; whether work is to start now.
+  bool Apply(WorkerOrder order);
+  void StartPendingWork();
+  void OnWorkDone();
 
   TThreadMonitoraPreco& worker_;
   MainThreadPoster post_to_main_thread_;
   Listener state_listener_;
   std::function<void()> serve_events_;
-  bool pause_wanted_ = true;  // the worker is created paused
+  WorkerOrders orders_;  // the worker is created paused
   bool run_refused_ = false;
-  std::function<void()> pending_work_;
-  bool resume_after_work_ = false;
-  bool running_work_ = false;
+  AsyncWork pending_work_;
 };
 
 }  // namespace vigilato

@@ -41,7 +41,11 @@ TThreadMonitoraPreco& WorkerHost::MakeWorker() {
   worker_->SetCycleObserver([this](const TThreadMonitoraPreco::CycleReport& report) {
     status_.RecordCycle(report, std::chrono::system_clock::now());
   });
+  worker_->SetStepObserver([this](TThreadMonitoraPreco::Step) {
+    step_began_ = std::chrono::steady_clock::now().time_since_epoch().count();
+  });
   worker_->SetStepReportObserver([this](const TThreadMonitoraPreco::StepReport& report) {
+    step_began_ = 0;
     status_.RecordStep(report, std::chrono::system_clock::now());
   });
   return *worker_;
@@ -51,12 +55,6 @@ bool WorkerHost::ConnectWorker(const std::function<void()>& serve_events) {
   const bool succeeded = ConnectWorkerServingEvents(*worker_, *dm_, serve_events);
   status_.RecordConnection(dm_->Connected());
   return succeeded;
-}
-
-bool WorkerHost::ReloadSettings() {
-  settings_->LoadParams();
-  // DMConectar takes the alias and the working host from the settings just read.
-  return ConnectWorker();
 }
 
 void WorkerHost::EndDatabaseCallsNow() {
@@ -92,6 +90,14 @@ void WorkerHost::CloseDatabase() {
 
 void WorkerHost::ReleaseDatabase() { dm_.reset(); }
 
+bool WorkerHost::WorkerAnswers(std::chrono::steady_clock::duration step_limit) const {
+  if (!worker_ || worker_->Finished()) return false;
+  const std::chrono::steady_clock::rep began = step_began_;
+  if (began == 0) return true;
+  const std::chrono::steady_clock::time_point since{std::chrono::steady_clock::duration(began)};
+  return std::chrono::steady_clock::now() - since <= step_limit;
+}
+
 std::string WhyWorkerMayNotRun() {
   const WorkerGuard* guard = WorkerGuard::OfThisProcess();
   if (guard == nullptr || guard->MayRunWorker()) return "";
@@ -102,25 +108,78 @@ UnattendedHost::UnattendedHost(const WorkerGuard& guard, std::filesystem::path s
                                std::filesystem::path alias_file)
     : guard_(guard), host_(std::move(settings_file), std::move(alias_file)) {}
 
-UnattendedHost::~UnattendedHost() { End(true, ""); }
+UnattendedHost::~UnattendedHost() {
+  End(true, "");
+  if (attacher_.joinable()) attacher_.join();
+}
 
-UnattendedHost::StartResult UnattendedHost::Start() {
+UnattendedHost::StartResult UnattendedHost::Begin() {
   if (!guard_.MayRunWorker()) {
     host_.Status().RecordWorkerRefused(WorkerRunsElsewhereText(guard_));
     return StartResult::kRefused;
   }
+  host_.Status().RecordWorkerRefused("");
   host_.MakeDatabaseModule();
   // No one can answer a dialog here: a missing settings file reads as empty settings.
   host_.MakeSettings();
   TThreadMonitoraPreco& worker = host_.MakeWorker();
   control_ =
       std::make_unique<WorkerControl>(worker, [this](std::function<void()> call) { Post(std::move(call)); });
-  const bool connected = host_.ConnectWorker() && host_.DM()->Connected();
   worker.SetActive(true);
-  // With no window no one can press Start: the worker runs and reconnects by itself, under its failure
-  // back-off, until the database answers, and logs every failure.
+  connection_pending_ = true;
+  control_->RunWhilePausedAsync([this](std::function<void()> done) { Attach(false, std::move(done)); });
+  // With no window no one can press Start: the worker runs once its connection has been tried, and
+  // reconnects by itself, under its failure back-off, until the database answers, logging every failure.
   control_->Resume();
-  return connected ? StartResult::kMonitoring : StartResult::kWaitingForDatabase;
+  return StartResult::kConnecting;
+}
+
+UnattendedHost::StartResult UnattendedHost::Start() {
+  if (Begin() == StartResult::kRefused) return StartResult::kRefused;
+  while (connection_pending_) Serve(std::chrono::milliseconds(50));
+  return start_connected_ ? StartResult::kMonitoring : StartResult::kWaitingForDatabase;
+}
+
+void UnattendedHost::Attach(bool reread_settings, std::function<void()> done) {
+  if (attacher_.joinable()) attacher_.join();  // the last one has posted its end already
+  attaching_ = true;
+  if (reread_settings) reload_reading_ = reloads_asked_;
+  attacher_ = std::thread([this, reread_settings, done = std::move(done)] {
+    AttachOutcome outcome;
+    outcome.reread_settings = reread_settings;
+    if (reread_settings) {
+      // A settings file that cannot be read leaves the settings as they were; the worker goes on.
+      RunReportingErrorsTo([&] { host_.Settings()->LoadParams(); },
+                           [&](const std::string& error) { outcome.settings_error = error; });
+    }
+    if (outcome.settings_error.empty()) {
+      // DMConectar takes the alias and the working host from the settings.
+      outcome.connected = host_.ConnectWorker() && host_.DM()->Connected();
+    }
+    Post([this, outcome, done] {
+      FinishAttach(outcome);
+      done();
+      if (reload_queued_) {
+        reload_queued_ = false;
+        StartReload();
+      }
+    });
+    attaching_ = false;
+  });
+}
+
+void UnattendedHost::FinishAttach(const AttachOutcome& outcome) {
+  if (!outcome.reread_settings) {
+    connection_pending_ = false;
+    start_connected_ = outcome.connected;
+    return;
+  }
+  if (outcome.settings_error.empty()) {
+    GravaLog(kSettingsReloadedLogLine);
+  } else {
+    GravaLog(kSettingsReloadFailedLogPrefix + outcome.settings_error);
+  }
+  reloads_done_ = reload_reading_;
 }
 
 void UnattendedHost::Post(std::function<void()> call) {
@@ -144,24 +203,27 @@ void UnattendedHost::RequestContinue() {
 }
 
 void UnattendedHost::RequestReload() {
-  reload_pending_ = true;
-  Post([this] {
-    // A reload that still waits for the gate reads the file when it runs: a second one adds nothing.
-    if (!control_ || reload_waiting_) return;
-    reload_waiting_ = true;
-    control_->RunWhilePaused([this] {
-      reload_waiting_ = false;
-      reload_pending_ = false;
-      // A settings file that cannot be read leaves the settings as they were; the worker goes on.
-      bool reloaded = false;
-      RunReportingErrorsTo(
-          [&] {
-            host_.ReloadSettings();
-            reloaded = true;
-          },
-          [](const std::string& error) { GravaLog(kSettingsReloadFailedLogPrefix + error); });
-      if (reloaded) GravaLog(kSettingsReloadedLogLine);
-    });
+  ++reloads_asked_;
+  Post([this] { StartReload(); });
+}
+
+void UnattendedHost::Wake() {
+  Post([] {});
+}
+
+void UnattendedHost::StartReload() {
+  // A reload that has not read the file yet reads it when it runs: a second one adds nothing.
+  if (!control_ || reload_waiting_ || reload_queued_ || reloads_done_ >= reloads_asked_) return;
+  // Other work holds the gate (the start-up's connection, a reload that has read the file already):
+  // this one follows it.
+  if (control_->WorkPending()) {
+    reload_queued_ = true;
+    return;
+  }
+  reload_waiting_ = true;
+  control_->RunWhilePausedAsync([this](std::function<void()> done) {
+    reload_waiting_ = false;
+    Attach(true, std::move(done));
   });
 }
 
@@ -181,29 +243,43 @@ WorkerControl::State UnattendedHost::CurrentState() const {
   return control_ ? control_->CurrentState() : WorkerControl::State::Paused;
 }
 
-bool UnattendedHost::ReloadPending() const { return reload_pending_; }
+bool UnattendedHost::RunWanted() const { return control_ && control_->RunWanted(); }
+
+bool UnattendedHost::ReloadPending() const { return reloads_done_ < reloads_asked_; }
 
 bool UnattendedHost::WorkerEnded() const {
   const TThreadMonitoraPreco* worker = host_.Worker();
   return worker != nullptr && worker->Finished();
 }
 
+bool UnattendedHost::WaitForAttach(std::optional<std::chrono::steady_clock::time_point> deadline) const {
+  while (attaching_) {
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 bool UnattendedHost::End(bool cut_step_short, const std::string& log_line,
                          std::optional<std::chrono::steady_clock::time_point> deadline) {
-  if (ended_) return host_.Worker() == nullptr || WorkerEnded();
+  if (ended_) return (host_.Worker() == nullptr || WorkerEnded()) && !attaching_;
   ended_ = true;
   // The control goes first, so that no report or request reaches the worker while it stops.
   control_.reset();
   if (cut_step_short) host_.EndDatabaseCallsNow();
   const bool worker_ended = host_.StopWorker(
       cut_step_short, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, deadline);
-  if (worker_ended) {
+  const bool attach_ended = WaitForAttach(deadline);
+  if (worker_ended && attach_ended) {
+    if (attacher_.joinable()) attacher_.join();
     host_.CloseDatabase();
   } else {
+    // A connection left opening logs nothing after the end's line.
+    if (!attach_ended) host_.EndDatabaseCallsNow();
     GravaLog(kWorkerLeftAtEndLogLine);
   }
   if (host_.Worker() != nullptr && !log_line.empty()) GravaLog(log_line);
-  return worker_ended;
+  return worker_ended && attach_ended;
 }
 
 }  // namespace vigilato

@@ -1,6 +1,7 @@
 #include "data/database_module.h"
 
 #include <exception>
+#include <mutex>
 
 #include "config/alias_file.h"
 #include "data/fb_transaction.h"
@@ -26,6 +27,8 @@ struct TDM::Impl {
   FbTransaction trans_pesquisa{db_orv};
   FbTransaction trans_alteracao{db_orv};
   FbTimeouts timeouts;
+  std::mutex ending_lock;
+  bool ending = false;
 };
 
 TDM::TDM(std::filesystem::path alias_file) : impl_(std::make_unique<Impl>()) {
@@ -82,8 +85,17 @@ void TDM::SetTimeouts(const FbTimeouts& timeouts) {
 FbTimeouts TDM::Timeouts() const { return impl_->timeouts; }
 
 void TDM::EndCallsNow() {
+  {
+    const std::lock_guard lock(impl_->ending_lock);
+    impl_->ending = true;
+  }
   impl_->db_orv.RefuseOpens();
   impl_->db_orv.Watchdog().EndCallsNow();
+}
+
+void TDM::ReportUnlessEnding(const std::function<void()>& report) {
+  const std::lock_guard lock(impl_->ending_lock);
+  if (!impl_->ending) report();
 }
 
 std::unique_ptr<FbQuery> TDM::NewQuery() {

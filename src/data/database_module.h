@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ class TDM {
   // so does every later one (the connection counts as lost), instead of waiting for the server; no
   // connection is opened any more.
   void EndCallsNow();
+  // Runs `report` (a failure logged on a thread of its own) unless EndCallsNow has been called: the
+  // check and the report run under the lock that EndCallsNow takes, so once it has returned no report
+  // runs, and the end's own line stays the last in the log.
+  void ReportUnlessEnding(const std::function<void()>& report);
 
   // Cleans up after a failed step, so the next step starts afresh rather than failing for good: active
   // transactions are rolled back, and when the failure said the connection is lost (the

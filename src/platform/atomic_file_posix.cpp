@@ -50,6 +50,11 @@ std::string ReplaceFileAtomically(const std::filesystem::path& target, const std
   return "";
 }
 
+std::string ReplaceFileAtomically(const std::filesystem::path& target, const std::string& content,
+                                  ReplaceWay /*way*/) {
+  return ReplaceFileAtomically(target, content);
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;

@@ -26,4 +26,15 @@ void CatchReloadRequest();
 // True once for each reload request that arrived since the last call.
 bool TakeReloadRequest();
 
+// Tells whoever asked for the reloads taken so far that they are done (SIGUSR1 to the process that sent
+// the last SIGHUP; AskForReloadAndWait waits for it); nothing on Windows.
+void AnswerReloadRequests();
+
+// The reload as systemd's ExecReload runs it: SIGHUP to `pid`, then waits up to `limit` for its answer.
+// True when it came; false (with the reason on stderr) when the signal could not be sent or no answer came.
+bool AskForReloadAndWait(long pid, std::chrono::milliseconds limit);
+
+// "RELOADING=1" with the monotonic clock's time, as systemd wants it before a reload.
+std::string ReloadingNotification();
+
 }  // namespace vigilato

@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/service_manager.h"
 
@@ -14,8 +18,14 @@ namespace vigilato {
 namespace {
 
 std::atomic<int> reload_requests{0};
+// The process that sent the last SIGHUP (0: none to answer).
+std::atomic<pid_t> reload_requester{0};
+std::atomic<pid_t> requester_of_taken{0};
 
-void OnReloadSignal(int /*signal*/) { reload_requests.fetch_add(1); }
+void OnReloadSignal(int /*signal*/, siginfo_t* info, void* /*context*/) {
+  if (info != nullptr && info->si_code == SI_USER) reload_requester = info->si_pid;
+  reload_requests.fetch_add(1);
+}
 
 }  // namespace
 
@@ -52,12 +62,57 @@ std::optional<std::chrono::milliseconds> WatchdogKeepAliveInterval() {
 
 void CatchReloadRequest() {
   struct sigaction action {};
-  action.sa_handler = OnReloadSignal;
+  action.sa_sigaction = OnReloadSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigaction(SIGHUP, &action, nullptr);
 }
 
-bool TakeReloadRequest() { return reload_requests.exchange(0) > 0; }
+bool TakeReloadRequest() {
+  if (reload_requests.exchange(0) == 0) return false;
+  requester_of_taken = reload_requester.exchange(0);
+  return true;
+}
+
+void AnswerReloadRequests() {
+  const pid_t requester = requester_of_taken.exchange(0);
+  // Only a process of this program's own user can be signalled, and only the one that asked: the
+  // answer of a waiter that gave up goes nowhere (it has ended).
+  if (requester > 0 && requester != getpid()) kill(requester, SIGUSR1);
+}
+
+bool AskForReloadAndWait(long pid, std::chrono::milliseconds limit) {
+  sigset_t answer;
+  sigemptyset(&answer);
+  sigaddset(&answer, SIGUSR1);
+  // Blocked before asking, so an answer that comes at once waits for sigtimedwait.
+  sigprocmask(SIG_BLOCK, &answer, nullptr);
+  if (pid <= 0 || kill(static_cast<pid_t>(pid), SIGHUP) != 0) {
+    std::fprintf(stderr, "vigilato-headless: the reload could not be asked of process %ld: %s\n", pid,
+                 std::strerror(errno));
+    return false;
+  }
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  siginfo_t info{};
+  while (std::chrono::steady_clock::now() < give_up) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(left.count() / 1000);
+    wait.tv_nsec = static_cast<long>(left.count() % 1000) * 1000000L;
+    const int signal = sigtimedwait(&answer, &info, &wait);
+    if (signal == SIGUSR1 && info.si_pid == static_cast<pid_t>(pid)) return true;
+    if (signal < 0 && errno != EINTR) break;
+  }
+  std::fprintf(stderr, "vigilato-headless: process %ld did not say the reload was done in time\n", pid);
+  return false;
+}
+
+std::string ReloadingNotification() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long microseconds = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_nsec / 1000;
+  return "RELOADING=1\nMONOTONIC_USEC=" + std::to_string(microseconds);
+}
 
 }  // namespace vigilato

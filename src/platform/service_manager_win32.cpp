@@ -12,4 +12,10 @@ void CatchReloadRequest() {}
 
 bool TakeReloadRequest() { return false; }
 
+void AnswerReloadRequests() {}
+
+bool AskForReloadAndWait(long /*pid*/, std::chrono::milliseconds /*limit*/) { return false; }
+
+std::string ReloadingNotification() { return "RELOADING=1"; }
+
 }  // namespace vigilato

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/lock_holder.h"
+
 namespace vigilato {
 namespace {
 
@@ -23,8 +25,17 @@ std::string WorkerGuardNameFromEnvironment() {
 WorkerGuard::WorkerGuard() : WorkerGuard(WorkerGuardNameFromEnvironment()) {}
 
 WorkerGuard::WorkerGuard(const std::string& name)
-    : description_(WorkerGuardDescription(name)), lock_(WorkerGuardLockName(name)) {
+    : description_(WorkerGuardDescription(name)), lock_name_(WorkerGuardLockName(name)) {
+  lock_.emplace(lock_name_);
   LiveGuards().push_back(this);
+}
+
+bool WorkerGuard::TryAgain() {
+  if (lock_->HeldElsewhere()) {
+    lock_.reset();
+    lock_.emplace(lock_name_);
+  }
+  return MayRunWorker();
 }
 
 WorkerGuard::~WorkerGuard() {
@@ -37,9 +48,12 @@ const WorkerGuard* WorkerGuard::OfThisProcess() {
   return guards.empty() ? nullptr : guards.back();
 }
 
+std::string WorkerGuard::Holder() const { return DescribeLockHolder(lock_name_); }
+
 std::string WorkerRunsElsewhereText(const WorkerGuard& guard) {
+  const std::string holder = guard.Holder();
   return "Outro monitor de preços já está em execução neste computador (" + guard.Description() +
-         "): este não monitora nem envia.";
+         (holder.empty() ? "" : ", mantido pelo " + holder) + "): este não monitora nem envia.";
 }
 
 }  // namespace vigilato

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/named_lock.h"
@@ -36,12 +37,17 @@ class WorkerGuard {
 
   // This process may run the worker: it holds the guard, or no guard could be made at all (no place to
   // keep it), which is no reason to leave a station unwatched.
-  bool MayRunWorker() const { return !lock_.HeldElsewhere(); }
+  bool MayRunWorker() const { return !lock_->HeldElsewhere(); }
   // Another process (or another guard in this one) holds it.
-  bool HeldElsewhere() const { return lock_.HeldElsewhere(); }
-  bool Held() const { return lock_.Held(); }
+  bool HeldElsewhere() const { return lock_->HeldElsewhere(); }
+  bool Held() const { return lock_->Held(); }
+  // Tries to take the guard again when another holds it (a host that waits for it to be let go);
+  // MayRunWorker afterwards.
+  bool TryAgain();
   // The guard's name as the messages and the log tell it (the lock file, the mutex).
   const std::string& Description() const { return description_; }
+  // Who holds it, as far as the system tells (platform/lock_holder.h); empty when it cannot be told.
+  std::string Holder() const;
 
   // The guard this process made last and still keeps, or null: the application model asks it whether
   // this process may run the worker (a host takes the guard before the model starts).
@@ -49,7 +55,8 @@ class WorkerGuard {
 
  private:
   std::string description_;
-  NamedLock lock_;
+  NamedLock::Name lock_name_;
+  std::optional<NamedLock> lock_;
 };
 
 // The system's side: the lock's name for a guard's name (empty: the machine's guard), and how the

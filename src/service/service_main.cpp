@@ -3,18 +3,22 @@
 // model's UnattendedHost (app/worker_host.h): the same start-up, reload and end.
 //
 // It connects to the service control manager at once (StartServiceCtrlDispatcher before any database or
-// network work), reports START_PENDING with a checkpoint every second while start-up connects the
-// database (one that is down is retried by the worker, never a reason to fail), then RUNNING. It answers
-// STOP, SHUTDOWN and PRESHUTDOWN with an orderly end within the bound of the desktop program's at log-off
-// (the worker stopped at its gate with its step cut short: a request in flight is abandoned, so nothing is
-// marked that the price service did not accept; the end logged; a worker still busy past the bound, in a
-// call that cannot be cut short, is left and the process ends without it), PAUSE and
-// CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"), PARAMCHANGE with the
-// settings reload ("re-read Vigilato.ini and the station's identity"), and INTERROGATE. Its working folder
-// is its own folder, so its logs go to LOG beside the program, as the desktop program's do. Where another
-// process holds the station's worker guard it logs why and stops without reporting a failure: the
-// station is served, and the recovery actions (which restart the service after a failing end) must not
-// start it again and again while that process runs.
+// network work) and reports RUNNING as soon as its settings are read and the worker guard checked: the
+// database is the worker's to connect, on a thread of its own, and one that is down is retried by the
+// worker, never a reason to fail. Every control is answered within the bound of the desktop program's
+// end at log-off (kEndWaitLimit), whatever the worker or a connection is doing: STOP, SHUTDOWN and
+// PRESHUTDOWN with STOP_PENDING at once and an orderly end (the worker stopped at its gate with its step
+// cut short: a request in flight is abandoned, so nothing is marked that the price service did not
+// accept; a connection being opened cut short too; the end logged; whatever is still busy past the
+// bound, in a call that cannot be cut short, is left and the process ends without it), PAUSE and
+// CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"; a pause holds over a
+// reload, app/worker_orders.h), PARAMCHANGE with the settings reload ("re-read Vigilato.ini and the
+// station's identity", connected off the service's thread), and INTERROGATE. Its working folder is its
+// own folder, so its logs go to LOG beside the program, as the desktop program's do.
+//
+// Where another process holds the station's worker guard it does not end: it reports RUNNING, says in
+// its log and its status who holds the guard, tries again every kGuardRetryInterval and takes the
+// worker once the guard is let go, so that nobody stops monitoring by holding it.
 //
 // The desktop program is its view: the service publishes what its worker has been doing in a status
 // file beside the program (STATUS\vigilato-service.status, app/service_status_file.h), rewritten every
@@ -26,7 +30,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,9 +55,15 @@ using namespace std::chrono_literals;
 // The name in the dispatch table; a service of its own process answers to whatever name it was
 // installed under.
 wchar_t kServiceName[] = L"Vigilato";
-constexpr DWORD kCheckpointHintMilliseconds = 3000;
+// The wait hints: a pause or a continue is settled within a loop of the service's thread; a stop
+// within the end's bound, with some room.
+constexpr DWORD kPendingHintMilliseconds = 3000;
+constexpr DWORD kStopHintMilliseconds = static_cast<DWORD>(kEndWaitLimit.count()) + 2000;
+constexpr auto kGuardRetryInterval = 30s;
 constexpr const char* kStoppedLogLine = "Serviço parado: monitor encerrado";
 constexpr const char* kSystemEndLogLine = "Fim do Windows: serviço encerrado";
+constexpr const char* kGuardWaitLogSuffix = " O serviço tenta de novo a cada 30 s.";
+constexpr const char* kGuardTakenLogLine = "O monitor de preços foi liberado: o serviço passa a monitorar";
 
 // The notifier in use for as long as this lives (the host, made after it, is gone before it).
 class NotifierInstalled {
@@ -71,8 +82,12 @@ class Service {
   DWORD OnControl(DWORD control);
 
  private:
-  // Runs `work` on this thread while another reports a checkpoint of `pending` every second.
-  void WithCheckpoints(DWORD pending, const std::function<void()>& work);
+  // The service's life up to its end. Returns with the host, the guard and the notifier torn down;
+  // where something is still busy past the end's bound it reports STOPPED and ends the process itself
+  // instead of waiting for it.
+  void Monitor();
+  // Starts the worker when the guard is free; otherwise logs (once) who holds it. Whether it runs.
+  bool TryToTakeTheWorker(WorkerGuard& guard, UnattendedHost& host, bool first_try);
   void FollowPauseAndContinue(const UnattendedHost& host);
   // The host while the control handler may call into it; null before start-up and from the end on.
   // The handler calls into it under the lock, so the end never destroys it under a call.
@@ -90,91 +105,100 @@ void Service::Expose(UnattendedHost* host) {
   host_ = host;
 }
 
-void Service::WithCheckpoints(DWORD pending, const std::function<void()>& work) {
-  std::atomic<bool> done{false};
-  status_.Pending(pending, kCheckpointHintMilliseconds);
-  std::thread ticker([&] {
-    while (!done) {
-      std::this_thread::sleep_for(1s);
-      if (!done) status_.Pending(pending, kCheckpointHintMilliseconds);
-    }
-  });
-  try {
-    work();
-  } catch (...) {
-    done = true;
-    ticker.join();
-    throw;
-  }
-  done = true;
-  ticker.join();
-}
-
 void Service::Run() {
-  // What the worker would show the user goes into the status the desktop program reads: a service
-  // shows no window.
-  ServiceMessageNotifier notifier;
-  const NotifierInstalled installed(notifier);
-  const WorkerGuard guard;
-  UnattendedHost host(guard);
-  ServiceStatusPublisher publisher(ServiceStatusFile(), GetCurrentProcessId());
-  UnattendedHost::StartResult started = UnattendedHost::StartResult::kRefused;
+  status_.Pending(SERVICE_START_PENDING, kPendingHintMilliseconds);
   try {
-    WithCheckpoints(SERVICE_START_PENDING, [&] {
-      LogAliasFileInUse(host.Host().AliasFile());
-      started = host.Start();
-    });
+    Monitor();
   } catch (const std::exception& error) {
     GravaLog(std::string("Erro ao iniciar o serviço: ") + error.what());
     status_.Settled(SERVICE_STOPPED, 1);
     return;
   }
-  if (started == UnattendedHost::StartResult::kRefused) {
-    GravaLog(WorkerRunsElsewhereText(guard));
-    status_.Settled(SERVICE_STOPPED);
-    return;
-  }
-  publisher.Publish(host, notifier, std::chrono::system_clock::now());
-  Expose(&host);
-  status_.Settled(SERVICE_RUNNING);
-  // The requests wake Serve; the end is seen within its wait.
-  while (!end_ && !host.WorkerEnded()) {
-    host.Serve(200ms);
-    FollowPauseAndContinue(host);
-    publisher.PublishIfDue(host, notifier, std::chrono::system_clock::now());
-  }
-  Expose(nullptr);
-  // A stop waits no longer than the end of the session does: neither a technician nor an upgrade waits
-  // on the price service's time-out.
-  const auto deadline = std::chrono::steady_clock::now() + kEndWaitLimit;
-  bool worker_ended = false;
-  WithCheckpoints(SERVICE_STOP_PENDING, [&] {
-    worker_ended = host.End(true, system_ends_ ? kSystemEndLogLine : kStoppedLogLine, deadline);
-  });
-  publisher.Publish(host, notifier, std::chrono::system_clock::now());
+  // Reported last, once the host and the guard are gone: the manager may end the process as soon as it
+  // is told, and a start right after finds the guard free. What a worker left busy was doing is lost
+  // only as a step is when the machine goes off: its transaction is rolled back by the server, and what
+  // it had not marked stays pending for the next start.
   status_.Settled(SERVICE_STOPPED);
-  // The worker left busy would be waited for by the host's destructor: the process ends here instead.
-  // What the worker was doing is lost only as a step is when the machine goes off: its transaction is
-  // rolled back by the server, and what it had not marked stays pending for the next start.
-  if (!worker_ended) TerminateProcess(GetCurrentProcess(), 0);
 }
 
-// A pause is settled once the worker waits at its gate, a continue once it runs again; meanwhile the
-// manager sees the checkpoints go on.
+void Service::Monitor() {
+  // What the worker would show the user goes into the status the desktop program reads: a service
+  // shows no window.
+  ServiceMessageNotifier notifier;
+  const NotifierInstalled installed(notifier);
+  WorkerGuard guard;
+  auto host = std::make_unique<UnattendedHost>(guard);
+  ServiceStatusPublisher publisher(ServiceStatusFile(), GetCurrentProcessId());
+  LogAliasFileInUse(host->Host().AliasFile());
+  bool worker_taken = TryToTakeTheWorker(guard, *host, true);
+  auto next_try = std::chrono::steady_clock::now() + kGuardRetryInterval;
+  publisher.Publish(*host, notifier, std::chrono::system_clock::now());
+  Expose(host.get());
+  // The settings are read and the guard checked: the database is the worker's to connect.
+  if (!end_) status_.Settled(SERVICE_RUNNING);
+  // The requests and the stop wake Serve.
+  while (!end_ && !host->WorkerEnded()) {
+    host->Serve(1s);
+    if (!worker_taken && std::chrono::steady_clock::now() >= next_try) {
+      next_try = std::chrono::steady_clock::now() + kGuardRetryInterval;
+      // The handler may call into the host meanwhile: a start-up that fails now (a settings file that
+      // cannot be read) is logged and tried again, never let out past it.
+      try {
+        worker_taken = TryToTakeTheWorker(guard, *host, false);
+      } catch (const std::exception& error) {
+        GravaLog(std::string("Erro ao iniciar o serviço: ") + error.what());
+      }
+    }
+    FollowPauseAndContinue(*host);
+    publisher.PublishIfDue(*host, notifier, std::chrono::system_clock::now());
+  }
+  Expose(nullptr);
+  status_.Pending(SERVICE_STOP_PENDING, kStopHintMilliseconds);
+  // A stop waits no longer than the end of the session does: neither a technician nor an upgrade waits
+  // on the price service's time-out, nor on a server that does not answer.
+  const auto deadline = std::chrono::steady_clock::now() + kEndWaitLimit;
+  const bool all_ended = host->End(true, system_ends_ ? kSystemEndLogLine : kStoppedLogLine, deadline);
+  publisher.Publish(*host, notifier, std::chrono::system_clock::now());
+  if (!all_ended) {
+    // The host's destructor would wait for what is still busy: the process ends here instead, with the
+    // notifier still in place for a worker that reports meanwhile.
+    status_.Settled(SERVICE_STOPPED);
+    TerminateProcess(GetCurrentProcess(), 0);
+  }
+  host.reset();
+}
+
+bool Service::TryToTakeTheWorker(WorkerGuard& guard, UnattendedHost& host, bool first_try) {
+  if (!first_try && !guard.TryAgain()) return false;
+  if (host.Begin() == UnattendedHost::StartResult::kRefused) {
+    if (first_try) GravaLog(WorkerRunsElsewhereText(guard) + kGuardWaitLogSuffix);
+    return false;
+  }
+  if (!first_try) GravaLog(kGuardTakenLogLine);
+  // A pause the manager settled while the worker waited for the guard holds.
+  const DWORD current = status_.Current();
+  if (current == SERVICE_PAUSED || current == SERVICE_PAUSE_PENDING) host.RequestPause();
+  return true;
+}
+
+// A pause is settled once the worker waits at its gate, a continue as soon as the worker is to run
+// (a reload that holds it at its gate lets it go when it is done); meanwhile the manager sees the
+// checkpoints go on. A service waiting for the guard has no worker: it pauses and continues at once.
 void Service::FollowPauseAndContinue(const UnattendedHost& host) {
   const DWORD current = status_.Current();
   if (current == SERVICE_PAUSE_PENDING) {
-    if (host.CurrentState() == WorkerControl::State::Paused) {
+    if (!host.RunWanted() && host.CurrentState() == WorkerControl::State::Paused) {
       status_.Settled(SERVICE_PAUSED);
     } else {
-      status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
+      status_.Pending(SERVICE_PAUSE_PENDING, kPendingHintMilliseconds);
     }
-  } else if (current == SERVICE_CONTINUE_PENDING && host.CurrentState() == WorkerControl::State::Running) {
+  } else if (current == SERVICE_CONTINUE_PENDING && (host.RunWanted() || host.Host().Worker() == nullptr)) {
     status_.Settled(SERVICE_RUNNING);
   }
 }
 
-// On the dispatcher's thread: every request goes to the service's thread, which carries it out.
+// On the dispatcher's thread: every request goes to the service's thread, which carries it out; the
+// manager hears the pending state at once.
 DWORD Service::OnControl(DWORD control) {
   const std::lock_guard lock(host_lock_);
   UnattendedHost* host = host_;
@@ -184,15 +208,17 @@ DWORD Service::OnControl(DWORD control) {
     case SERVICE_CONTROL_PRESHUTDOWN:
       system_ends_ = control != SERVICE_CONTROL_STOP;
       end_ = true;
+      status_.Pending(SERVICE_STOP_PENDING, kStopHintMilliseconds);
+      if (host != nullptr) host->Wake();
       return NO_ERROR;
     case SERVICE_CONTROL_PAUSE:
       if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
-      status_.Pending(SERVICE_PAUSE_PENDING, kCheckpointHintMilliseconds);
+      status_.Pending(SERVICE_PAUSE_PENDING, kPendingHintMilliseconds);
       host->RequestPause();
       return NO_ERROR;
     case SERVICE_CONTROL_CONTINUE:
       if (host == nullptr) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
-      status_.Pending(SERVICE_CONTINUE_PENDING, kCheckpointHintMilliseconds);
+      status_.Pending(SERVICE_CONTINUE_PENDING, kPendingHintMilliseconds);
       host->RequestContinue();
       return NO_ERROR;
     case SERVICE_CONTROL_PARAMCHANGE:

@@ -17,6 +17,7 @@ ServiceStatus::ServiceStatus(SERVICE_STATUS_HANDLE handle) : handle_(handle) {
 
 void ServiceStatus::Pending(DWORD state, DWORD wait_hint_milliseconds) {
   const std::lock_guard guard(lock_);
+  if (Stopping() && state != SERVICE_STOP_PENDING) return;
   if (status_.dwCurrentState != state) status_.dwCheckPoint = 0;
   status_.dwCurrentState = state;
   ++status_.dwCheckPoint;
@@ -30,6 +31,7 @@ void ServiceStatus::Pending(DWORD state, DWORD wait_hint_milliseconds) {
 
 void ServiceStatus::Settled(DWORD state, DWORD service_exit_code) {
   const std::lock_guard guard(lock_);
+  if (Stopping() && state != SERVICE_STOPPED) return;
   status_.dwCurrentState = state;
   status_.dwCheckPoint = 0;
   status_.dwWaitHint = 0;
@@ -43,6 +45,8 @@ DWORD ServiceStatus::Current() const {
   const std::lock_guard guard(lock_);
   return status_.dwCurrentState;
 }
+
+bool ServiceStatus::Stopping() const { return status_.dwCurrentState == SERVICE_STOP_PENDING; }
 
 void ServiceStatus::Report() { SetServiceStatus(handle_, &status_); }
 

@@ -23,6 +23,7 @@ class ServiceStatus {
 
  private:
   void Report();
+  bool Stopping() const;  // under the lock
 
   SERVICE_STATUS_HANDLE handle_;
   mutable std::mutex lock_;

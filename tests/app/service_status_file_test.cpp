@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "support/temp_folder.h"
@@ -20,6 +29,7 @@ Time At(long long milliseconds) { return Time(std::chrono::milliseconds(millisec
 ServiceStatus FullStatus() {
   ServiceStatus status;
   status.process_id = 4321;
+  status.sequence = 98765;
   status.written = At(1765670000123);
   status.worker_state = WorkerControl::State::Pausing;
   WorkerStatusSnapshot& s = status.snapshot;
@@ -59,11 +69,62 @@ void ExpectSameSnapshot(const WorkerStatusSnapshot& a, const WorkerStatusSnapsho
   EXPECT_EQ(a.worker_refused, b.worker_refused);
 }
 
+// A reader of the file held open, as the desktop's ReadWholeFile holds it while it reads.
+class OpenReader {
+ public:
+  explicit OpenReader(const std::filesystem::path& file) {
+#ifdef _WIN32
+    handle_ = CreateFileW(file.wstring().c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    descriptor_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+  }
+  ~OpenReader() { ReadAndClose(); }
+  OpenReader(const OpenReader&) = delete;
+  OpenReader& operator=(const OpenReader&) = delete;
+
+#ifdef _WIN32
+  bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void ReadAndClose() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(handle_, buffer, sizeof buffer, &read, nullptr) && read > 0)
+      content_.append(buffer, read);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+#else
+  bool Open() const { return descriptor_ >= 0; }
+  void ReadAndClose() {
+    if (descriptor_ < 0) return;
+    char buffer[256];
+    ssize_t read_now = 0;
+    while ((read_now = read(descriptor_, buffer, sizeof buffer)) > 0)
+      content_.append(buffer, static_cast<std::size_t>(read_now));
+    close(descriptor_);
+    descriptor_ = -1;
+  }
+#endif
+  const std::string& Content() const { return content_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int descriptor_ = -1;
+#endif
+  std::string content_;
+};
+
 TEST(ServiceStatusFile, EveryFieldAndMessageIsReadBackAsWritten) {
   const ServiceStatus written = FullStatus();
   const std::optional<ServiceStatus> read = ParseServiceStatus(SerializeServiceStatus(written));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->process_id, written.process_id);
+  EXPECT_EQ(read->sequence, written.sequence);
   EXPECT_EQ(read->written, written.written);
   EXPECT_EQ(read->worker_state, written.worker_state);
   ExpectSameSnapshot(read->snapshot, written.snapshot);
@@ -163,6 +224,29 @@ TEST(ServiceStatusFile, AFolderThatCannotBeWrittenIsToldAndTheOldFileStays) {
   testing::WriteFileBytes(folder / "not-a-folder", "x");
   EXPECT_NE(ReplaceFileAtomically(folder / "not-a-folder" / "status", "lost"), "");
   EXPECT_EQ(ReadWholeFile(file), "kept");
+}
+
+// A reader holding the file open (as the desktop does, sharing it for delete) neither stops the
+// replacement nor sees a mix: it reads the old content whole, the next reader the new one. Each way of
+// replacing, the reader letting go after a moment (within the retry of MoveFileEx where that is used).
+TEST(ServiceStatusFile, AReaderHoldingTheFileDoesNotStopTheReplacement) {
+  for (const ReplaceWay way : {ReplaceWay::kBest, ReplaceWay::kMoveOnly}) {
+    SCOPED_TRACE(way == ReplaceWay::kBest ? "best" : "move only");
+    const testing::TempFolder folder;
+    const std::filesystem::path file = folder / "vigilato-service.status";
+    ASSERT_EQ(ReplaceFileAtomically(file, "old content", way), "");
+    OpenReader reader(file);
+    ASSERT_TRUE(reader.Open());
+    std::thread let_go([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      reader.ReadAndClose();
+    });
+    const std::string error = ReplaceFileAtomically(file, "new content, longer", way);
+    let_go.join();
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(reader.Content(), "old content");
+    EXPECT_EQ(ReadWholeFile(file), "new content, longer");
+  }
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST_F(ServiceStatusPublisherTest, PublishesTheRunningWorkersStateAndFigures) {
   ASSERT_TRUE(testing::ServeHostUntil(
       host, [&] { return host.Host().Status().Snapshot().last_publication.has_value(); }));
   const auto now = std::chrono::system_clock::now();
-  ASSERT_TRUE(publisher_.Publish(host, notifier_, now));
+  const auto steady = std::chrono::steady_clock::now();
+  ASSERT_TRUE(publisher_.Publish(host, notifier_, now, steady));
   std::optional<ServiceStatus> read = ReadStatus(file_);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->process_id, 4242u);
@@ -81,10 +82,12 @@ TEST_F(ServiceStatusPublisherTest, PublishesTheRunningWorkersStateAndFigures) {
   EXPECT_GT(*read->snapshot.last_publication, now - 60s);
 
   // Not due again within the interval, with nothing changed.
-  EXPECT_FALSE(publisher_.PublishIfDue(host, notifier_, now + 1s));
+  EXPECT_FALSE(publisher_.PublishIfDue(host, notifier_, now + 1s, steady + 1s));
+  // Timed on the steady clock: a wall clock set forward is no reason to write, nor one set back to wait.
+  EXPECT_FALSE(publisher_.PublishIfDue(host, notifier_, now + 1h, steady + 1s));
   // A message for the user is published at once.
   notifier_.ShowError("Falha que o usuário deve ver");
-  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1s));
+  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1s, steady + 1s));
   read = ReadStatus(file_);
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->messages.size(), 1u);
@@ -94,12 +97,14 @@ TEST_F(ServiceStatusPublisherTest, PublishesTheRunningWorkersStateAndFigures) {
   host.RequestPause();
   ASSERT_TRUE(
       testing::ServeHostUntil(host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
-  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1500ms));
+  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1500ms, steady + 1500ms));
   EXPECT_EQ(ReadStatus(file_)->worker_state, WorkerControl::State::Paused);
-  // And again once the interval has passed, nothing changed: the desktop sees the service answer.
-  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now + 1500ms + kServiceStatusInterval));
-  EXPECT_EQ(ReadStatus(file_)->written,
-            std::chrono::floor<std::chrono::milliseconds>(now + 1500ms + kServiceStatusInterval));
+  const std::uint64_t sequence = ReadStatus(file_)->sequence;
+  // And again once the interval has passed, nothing changed, the wall clock set back meanwhile: the
+  // desktop sees the service answer by the sequence.
+  EXPECT_TRUE(publisher_.PublishIfDue(host, notifier_, now - 1h, steady + 1500ms + kServiceStatusInterval));
+  EXPECT_EQ(ReadStatus(file_)->written, std::chrono::floor<std::chrono::milliseconds>(now - 1h));
+  EXPECT_EQ(ReadStatus(file_)->sequence, sequence + 1);
   host.End(false, "");
 }
 

@@ -79,6 +79,7 @@ TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
     ServiceQuery query;
     std::optional<ServiceStatus> status;
     ServiceViewState expected;
+    bool rewritten_lately = true;
   } cases[] = {
       {"not installed", Query(ServiceRunState::kNotInstalled), std::nullopt, ServiceViewState::kNotInstalled},
       {"no right to read it", Query(ServiceRunState::kUnreachable), fresh, ServiceViewState::kUnreachable},
@@ -88,10 +89,12 @@ TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
       {"running, an earlier run's file", Query(ServiceRunState::kRunning), earlier_run,
        ServiceViewState::kStarting},
       {"running, its own file", Query(ServiceRunState::kRunning), fresh, ServiceViewState::kRunning},
-      {"running, its file stale", Query(ServiceRunState::kRunning), stale, ServiceViewState::kNotResponding},
+      {"running, its file not rewritten lately", Query(ServiceRunState::kRunning), stale,
+       ServiceViewState::kNotResponding, false},
       {"pause pending", Query(ServiceRunState::kPausePending), fresh, ServiceViewState::kPausing},
       {"paused", Query(ServiceRunState::kPaused), fresh, ServiceViewState::kPaused},
-      {"paused, its file stale", Query(ServiceRunState::kPaused), stale, ServiceViewState::kNotResponding},
+      {"paused, its file not rewritten lately", Query(ServiceRunState::kPaused), stale,
+       ServiceViewState::kNotResponding, false},
       {"continue pending", Query(ServiceRunState::kContinuePending), fresh, ServiceViewState::kContinuing},
       {"stop pending", Query(ServiceRunState::kStopPending), fresh, ServiceViewState::kStopping},
       {"stopped, automatic, no run yet", stopped_automatic, std::nullopt, ServiceViewState::kStarting},
@@ -102,7 +105,7 @@ TEST(ServiceView, StateForWhatTheManagerSaysAndTheFileHolds) {
       {"stopped, started by hand only", on_demand, std::nullopt, ServiceViewState::kStopped},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DecideServiceViewState(c.query, c.status, kNow), c.expected) << c.what;
+    EXPECT_EQ(DecideServiceViewState(c.query, c.status, kNow, c.rewritten_lately), c.expected) << c.what;
   }
 }
 
@@ -117,7 +120,7 @@ TEST(ServiceView, ButtonsAndStateShownForEachState) {
       {ServiceViewState::kNotResponding, MainWindowText::kParar, true, WorkerControl::State::Paused},
       {ServiceViewState::kPaused, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
       {ServiceViewState::kStopped, MainWindowText::kIniciar, true, WorkerControl::State::Paused},
-      {ServiceViewState::kStarting, MainWindowText::kIniciar, true, WorkerControl::State::Pausing},
+      {ServiceViewState::kStarting, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kPausing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kContinuing, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
       {ServiceViewState::kStopping, MainWindowText::kIniciar, false, WorkerControl::State::Pausing},
@@ -166,7 +169,10 @@ class ServiceViewOverFile : public ::testing::Test {
   void Write(const ServiceStatus& status) {
     ASSERT_EQ(ReplaceFileAtomically(file_, SerializeServiceStatus(status)), "");
   }
-  void Refresh(Time now = kNow) { view_.Refresh(now); }
+  // The steady clock moves as the wall clock does, unless a test says otherwise.
+  void Refresh(Time now = kNow) { view_.Refresh(now, kSteady + (now - kNow)); }
+
+  static constexpr std::chrono::steady_clock::time_point kSteady{std::chrono::hours(1000)};
 
   testing::TempFolder folder_;
   std::filesystem::path file_ = ServiceStatusFile(folder_.Path());
@@ -231,23 +237,43 @@ TEST_F(ServiceViewOverFile, AFileCutShortKeepsTheLastWholeStatus) {
   EXPECT_EQ(view_.Snapshot().service_state.rfind("Serviço não responde", 0), 0u);
 }
 
-TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfTheServicesState) {
-  Write(StatusOf(77, kNow));
+// The button does what the window shows: "Iniciar" never pauses, "Parar" never continues, and nothing is
+// sent while the window says the service starts or changes state.
+TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfWhatTheWindowShows) {
   const struct {
+    const char* what;
     ServiceRunState state;
+    unsigned long status_process;  // the service's own process is 77
+    bool rewritten_lately;
     std::vector<std::string> sent;
   } cases[] = {
-      {ServiceRunState::kRunning, {"pause"}}, {ServiceRunState::kPaused, {"continue"}},
-      {ServiceRunState::kStopped, {"start"}}, {ServiceRunState::kPausePending, {}},
-      {ServiceRunState::kStartPending, {}},
+      {"running", ServiceRunState::kRunning, 77, true, {"pause"}},
+      {"paused", ServiceRunState::kPaused, 77, true, {"continue"}},
+      {"stopped", ServiceRunState::kStopped, 77, true, {"start"}},
+      {"pausing", ServiceRunState::kPausePending, 77, true, {}},
+      {"start pending", ServiceRunState::kStartPending, 77, true, {}},
+      {"running, status of an earlier run (starting)", ServiceRunState::kRunning, 76, true, {}},
+      {"running, status late (not answering)", ServiceRunState::kRunning, 77, false, {"pause"}},
+      {"paused, status late (not answering)", ServiceRunState::kPaused, 77, false, {}},
   };
   for (const auto& c : cases) {
+    Write(StatusOf(c.status_process, kNow));
+    ServiceView view(manager_, file_, kNow - 1min);
     manager_.sent.clear();
     manager_.query = Query(c.state);
-    Refresh();
-    EXPECT_EQ(view_.StartOrStop(), "");
-    EXPECT_EQ(manager_.sent, c.sent) << static_cast<int>(c.state);
+    view.Refresh(kNow, kSteady);
+    if (!c.rewritten_lately) view.Refresh(kNow, kSteady + kServiceStatusStaleAfter + 5s);
+    EXPECT_EQ(view.StartOrStop(), "") << c.what;
+    EXPECT_EQ(manager_.sent, c.sent) << c.what;
   }
+  // The manager's state changes after the window drew it: the button still does what it showed.
+  Write(StatusOf(77, kNow));
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  manager_.query = Query(ServiceRunState::kPaused);
+  manager_.sent.clear();
+  EXPECT_EQ(view_.StartOrStop(), "");
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause"}));
   manager_.sent.clear();
   manager_.refusal = "ControlService: acesso negado";
   manager_.query = Query(ServiceRunState::kRunning);
@@ -255,6 +281,62 @@ TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfTheServicesState) {
   EXPECT_EQ(view_.StartOrStop(), "ControlService: acesso negado");
   EXPECT_EQ(view_.SettingsSaved(), "ControlService: acesso negado");
   EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause", "paramchange"}));
+}
+
+// Whether the service still answers is told by its status's sequence changing, on the desktop's steady
+// clock: a wall clock set back or forward (on either side) neither hides a service that stopped writing
+// nor makes one that writes look dead.
+TEST_F(ServiceViewOverFile, TheServiceAnswersWhileItsSequenceMovesWhateverTheWallClocksSay) {
+  manager_.query = Query(ServiceRunState::kRunning);
+  for (const std::chrono::minutes written_off_by : {-600min, 0min, 600min}) {
+    SCOPED_TRACE(written_off_by.count());
+    ServiceStatus status = StatusOf(77, kNow + written_off_by);
+    status.sequence = 1;
+    Write(status);
+    view_.Refresh(kNow, kSteady);
+    EXPECT_EQ(view_.State(), ServiceViewState::kRunning);
+    status.sequence = 2;
+    Write(status);
+    view_.Refresh(kNow, kSteady + 25s);
+    EXPECT_EQ(view_.State(), ServiceViewState::kRunning) << "a rewrite with the same time is a rewrite";
+    view_.Refresh(kNow + 20min, kSteady + 50s);
+    EXPECT_EQ(view_.State(), ServiceViewState::kRunning) << "no rewrite for 25 s only";
+    view_.Refresh(kNow - 20min, kSteady + 60s);
+    EXPECT_EQ(view_.State(), ServiceViewState::kNotResponding) << "no rewrite for 35 s";
+    status.sequence = 3;
+    Write(status);
+    view_.Refresh(kNow, kSteady + 61s);
+    EXPECT_EQ(view_.State(), ServiceViewState::kRunning);
+  }
+}
+
+// Saved while the service does not run, the settings are read when it starts: nothing is sent and no
+// error shown; saved while it starts (it may have read the file already), it is told once it runs.
+TEST_F(ServiceViewOverFile, SettingsSavedReachAServiceThatDoesNotRunWhenItStarts) {
+  Write(StatusOf(77, kNow));
+  manager_.query = Query(ServiceRunState::kStopped);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  EXPECT_TRUE(manager_.sent.empty()) << "a stopped service reads the file when it starts";
+
+  manager_.query = Query(ServiceRunState::kStartPending);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  EXPECT_TRUE(manager_.sent.empty());
+  Refresh();
+  EXPECT_TRUE(manager_.sent.empty()) << "still starting: it takes no control yet";
+  manager_.query = Query(ServiceRunState::kRunning);
+  Refresh();
+  Refresh();
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "told once it runs, once";
+
+  manager_.sent.clear();
+  manager_.query = Query(ServiceRunState::kPaused);
+  Refresh();
+  EXPECT_EQ(view_.SettingsSaved(), "");
+  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "a paused service reads them too";
 }
 
 TEST_F(ServiceViewOverFile, EachMessageOfTheServiceIsShownOnce) {

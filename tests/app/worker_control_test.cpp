@@ -137,5 +137,48 @@ TEST_F(WorkerControlTest, AStartAskedForWhileTheWorkRunsWaitsForItsEnd) {
   EXPECT_EQ(control_.CurrentState(), State::Running) << "the start was lost";
 }
 
+// Orders given while work holds the worker at its gate (a reload attaching on a thread of its own) are
+// kept, not undone: a pause holds after the work, and a continue waits for it without dropping it.
+TEST_F(WorkerControlTest, APauseGivenDuringTheWorkHoldsAfterIt) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  control_.Resume();
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return !worker_.IsPaused(); }));
+  std::function<void()> done;
+  ASSERT_TRUE(
+      control_.RunWhilePausedAsync([&](std::function<void()> work_done) { done = std::move(work_done); }));
+  ASSERT_TRUE(main_thread_.ServeUntil([&] { return done != nullptr; }));
+  EXPECT_TRUE(worker_.IsPaused());
+  control_.Pause();
+  EXPECT_FALSE(control_.RunWhilePaused([] {})) << "a second piece of work while one runs";
+  done();
+  EXPECT_FALSE(control_.WorkPending());
+  EXPECT_FALSE(control_.RunWanted());
+  main_thread_.ServeUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(control_.CurrentState(), State::Paused);
+  EXPECT_TRUE(worker_.IsPaused()) << "the work's end undid the pause";
+}
+
+TEST_F(WorkerControlTest, AContinueGivenDuringTheWorkRunsTheWorkerAfterIt) {
+  ASSERT_TRUE(worker_.WaitUntilPaused(std::chrono::seconds(30)));
+  std::function<void()> done;
+  ASSERT_TRUE(
+      control_.RunWhilePausedAsync([&](std::function<void()> work_done) { done = std::move(work_done); }));
+  ASSERT_TRUE(done != nullptr) << "a paused worker is at its gate: the work starts at once";
+  control_.Resume();
+  EXPECT_TRUE(control_.RunWanted());
+  EXPECT_EQ(control_.CurrentState(), State::Paused) << "the worker ran beside the work";
+  main_thread_.ServeUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(worker_.IsPaused());
+  done();
+  done();  // a second call changes nothing
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+  EXPECT_TRUE(main_thread_.ServeUntil([&] { return !worker_.IsPaused(); }));
+  // The work was not lost: a new one is accepted, and runs.
+  int runs = 0;
+  EXPECT_TRUE(control_.RunWhilePaused([&] { ++runs; }));
+  EXPECT_TRUE(main_thread_.ServeUntil([&] { return runs == 1; }));
+  EXPECT_EQ(control_.CurrentState(), State::Running);
+}
+
 }  // namespace
 }  // namespace vigilato

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "data/database_module.h"
@@ -168,6 +170,54 @@ TEST_F(UnattendedHostTest, AReloadWhilePausedLeavesTheWorkerPaused) {
       host, [] { return false; }, 300ms);
   EXPECT_EQ(host.CurrentState(), WorkerControl::State::Paused);
   EXPECT_TRUE(host.Host().Worker()->IsPaused());
+}
+
+// Pause, reload and continue in every order, each order served before the next, the worker's state
+// checked after each: a pause is never undone by the reload, a continue never loses it, and the last of
+// pause and continue decides whether prices go out.
+TEST_F(UnattendedHostTest, PauseReloadAndContinueInEveryOrderEndAsTheLastWordSays) {
+  UnattendedHost host(guard_, settings_file_, station_.AliasFile());
+  ASSERT_EQ(host.Start(), UnattendedHost::StartResult::kMonitoring);
+  ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return Published(fuel_); }));
+  enum class Order { kPause, kReload, kContinue };
+  std::vector<Order> orders = {Order::kPause, Order::kReload, Order::kContinue};
+  int price_step = 0;
+  do {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(orders[0]) << static_cast<int>(orders[1])
+                                      << static_cast<int>(orders[2]));
+    bool run_wanted = host.RunWanted();
+    for (const Order order : orders) {
+      if (order == Order::kPause) host.RequestPause();
+      if (order == Order::kContinue) host.RequestContinue();
+      if (order == Order::kReload) host.RequestReload();
+      if (order != Order::kReload) run_wanted = order == Order::kContinue;
+      ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return host.RunWanted() == run_wanted; }));
+      // While the reload holds it, or once paused, the worker stays at its gate.
+      if (!run_wanted) {
+        ASSERT_TRUE(testing::ServeHostUntil(
+            host, [&] { return host.CurrentState() == WorkerControl::State::Paused; }));
+      }
+    }
+    ASSERT_TRUE(testing::ServeHostUntil(host, [&] { return !host.ReloadPending(); }));
+    const Money new_price =
+        Money::FromCount(station_.ItemPrices().at(fuel_).ten_thousandths + 100 + ++price_step);
+    station_.SetPrice(fuel_, new_price);
+    if (run_wanted) {
+      EXPECT_EQ(host.CurrentState(), WorkerControl::State::Running);
+      EXPECT_TRUE(testing::ServeHostUntil(host, [&] { return station_.PublishedAt(fuel_, new_price); }))
+          << "a continue was lost to the reload";
+    } else {
+      const int requests = ListRequests();
+      testing::ServeHostUntil(
+          host, [] { return false; }, 2500ms);
+      EXPECT_EQ(host.CurrentState(), WorkerControl::State::Paused);
+      EXPECT_TRUE(host.Host().Worker()->IsPaused()) << "the reload undid the pause";
+      EXPECT_EQ(ListRequests(), requests) << "a paused worker sent";
+      host.RequestContinue();
+      EXPECT_TRUE(testing::ServeHostUntil(host, [&] { return station_.PublishedAt(fuel_, new_price); }));
+    }
+  } while (std::next_permutation(orders.begin(), orders.end()));
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kSettingsReloadedLogLine)), 6);
 }
 
 // A database that does not answer at start-up is no reason to stop: the worker runs and keeps trying.

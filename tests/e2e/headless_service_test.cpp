@@ -1,8 +1,10 @@
 // vigilato-headless as systemd runs it, the real program against a station database on the Firebird
 // server on loopback and the price-service simulator: its notifications (ready, the watchdog's keep-alive,
-// reloading, stopping) on a notification socket of the test's own, SIGHUP re-reading Vigilato.ini, SIGTERM
-// ending it in order; and one worker per station: a second program for the same station refuses to run, with
-// a clear error and exit code 3, until the first has gone, even when it crashed.
+// reloading with the monotonic clock's time, stopping) on a notification socket of the test's own, the
+// reload as ExecReload asks it (SIGHUP, answered once Vigilato.ini has been read again), SIGTERM ending it
+// in order; ready and ended within seconds against a server that takes connections and never answers;
+// and one worker per station: a second program for the same station says why it does not run and waits,
+// and takes the worker once the first has gone, even when it crashed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +48,11 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds deadline
     std::this_thread::sleep_for(100ms);
   }
   return done();
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+      .count();
 }
 
 // The socket systemd would give the service (NOTIFY_SOCKET), bound by the test: every datagram the
@@ -125,6 +133,7 @@ class Headless {
   }
   bool Started() { return process_.waitForStarted(10000); }
   void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
+  qint64 Pid() const { return process_.processId(); }
   // Ended by itself within a minute, with that exit code.
   bool EndsWith(int exit_code) {
     return process_.waitForFinished(60000) && process_.exitStatus() == QProcess::NormalExit &&
@@ -143,6 +152,11 @@ class Headless {
   bool Printed(const std::string& text) {
     process_.waitForReadyRead(50);
     return Output().find(text) != std::string::npos;
+  }
+  // The same on stderr (waiting for output takes in what comes on either).
+  bool PrintedError(const std::string& text) {
+    process_.waitForReadyRead(50);
+    return Errors().find(text) != std::string::npos;
   }
   std::string MonitorLog() {
     std::string text;
@@ -199,10 +213,17 @@ TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) 
 
   // The technician changes the kind of sending and asks for a reload (systemctl reload: SIGHUP).
   program.WriteSettings(alias, host, "Combustivel e Item");
-  program.Signal(SIGHUP);
-  ASSERT_TRUE(
-      Eventually([&] { return manager.Count("RELOADING=1") == 1 && manager.Count("READY=1") == 2; }, 60s))
-      << manager.All() << program.Report();
+  const auto reload_asked = std::chrono::steady_clock::now();
+  QProcess reload;
+  reload.start(PathText(testing::BuiltProgram("vigilato-headless")),
+               {"--reload", QString::number(program.Pid())});
+  ASSERT_TRUE(reload.waitForFinished(60000)) << "the reload never answered";
+  std::cout << "reload answered in " << MillisecondsSince(reload_asked) << " ms" << std::endl;
+  EXPECT_EQ(reload.exitCode(), 0) << reload.readAllStandardError().toStdString();
+  // The answer comes once the reload is done: the manager has heard both of it by then.
+  EXPECT_EQ(manager.Count("RELOADING=1"), 1) << manager.All();
+  EXPECT_EQ(manager.Count("READY=1"), 2) << manager.All();
+  EXPECT_NE(manager.All().find("RELOADING=1\nMONOTONIC_USEC="), std::string::npos) << manager.All();
   EXPECT_TRUE(Eventually([&] { return simulator.Record().Latest(shop_item).has_value(); }, 60s))
       << "the reloaded settings were not used\n"
       << program.Report();
@@ -210,8 +231,10 @@ TEST(HeadlessService, NotifiesItsManagerReloadsOnSighupAndEndsInOrderOnSigterm) 
   EXPECT_TRUE(Eventually([&] { return program.Printed("settings reloaded"); }, 10s)) << program.Report();
   EXPECT_NE(program.MonitorLog().find(kSettingsReloadedLogLine), std::string::npos) << program.Report();
 
+  const auto stop_asked = std::chrono::steady_clock::now();
   program.Signal(SIGTERM);
   EXPECT_TRUE(program.EndsWith(0)) << program.Report();
+  std::cout << "SIGTERM answered in " << MillisecondsSince(stop_asked) << " ms" << std::endl;
   EXPECT_EQ(manager.Count("STOPPING=1"), 1) << manager.All();
   EXPECT_NE(program.MonitorLog().find("Pedido de término recebido: monitor encerrado"), std::string::npos)
       << program.Report();
@@ -225,13 +248,14 @@ TEST(HeadlessService, OneWorkerPerStationAndACrashedHolderLetsGo) {
   ASSERT_TRUE(first->Started());
   ASSERT_TRUE(Eventually([&] { return first->Printed("worker running"); }, 60s)) << first->Report();
 
-  Headless second(station.Path(), "NENHUM", "POSTO", "Combustivel");
-  ASSERT_TRUE(second.Started());
-  EXPECT_TRUE(second.EndsWith(3)) << second.Report();
-  EXPECT_NE(second.Errors().find("Outro monitor de preços já está em execução neste computador"),
-            std::string::npos)
-      << second.Report();
-  EXPECT_EQ(second.Output().find("worker running"), std::string::npos) << "the refused program ran a worker";
+  auto second = std::make_unique<Headless>(station.Path(), "NENHUM", "POSTO", "Combustivel");
+  ASSERT_TRUE(second->Started());
+  EXPECT_TRUE(Eventually(
+      [&] { return second->PrintedError("Outro monitor de preços já está em execução neste computador"); },
+      60s))
+      << second->Report();
+  EXPECT_TRUE(second->Running()) << "the refused program ended: nobody would monitor once the holder goes";
+  EXPECT_EQ(second->Output().find("worker running"), std::string::npos) << "the refused program ran a worker";
   EXPECT_TRUE(first->Running()) << "the refused program ended the holder";
 
   // Another station's files (another Windows folder) have a worker of their own.
@@ -239,17 +263,56 @@ TEST(HeadlessService, OneWorkerPerStationAndACrashedHolderLetsGo) {
   ASSERT_TRUE(beside.Started());
   EXPECT_TRUE(Eventually([&] { return beside.Printed("worker running"); }, 60s)) << beside.Report();
 
-  // The holder crashes: the system lets go of its guard, and the station's next worker runs.
+  // The holder crashes: the system lets go of its guard, and the waiting program takes the worker at
+  // its next try (every 30 s).
   first->Signal(SIGKILL);
   EXPECT_FALSE(first->EndsWith(0));  // waits until it is gone
   first.reset();
-  Headless next(station.Path(), "NENHUM", "POSTO", "Combustivel");
-  ASSERT_TRUE(next.Started());
-  EXPECT_TRUE(Eventually([&] { return next.Printed("worker running"); }, 60s)) << next.Report();
-  next.Signal(SIGTERM);
-  EXPECT_TRUE(next.EndsWith(0)) << next.Report();
+  EXPECT_TRUE(Eventually([&] { return second->Printed("worker running"); }, 90s)) << second->Report();
+  second->Signal(SIGTERM);
+  EXPECT_TRUE(second->EndsWith(0)) << second->Report();
   beside.Signal(SIGINT);
   EXPECT_TRUE(beside.EndsWith(0)) << beside.Report();
+}
+
+// A server that takes the connection and never answers (a server PC gone dead under its TCP stack, here
+// a server stopped in its tracks) neither holds back READY=1, which systemd waits for only so long before
+// it kills and restarts the daemon, nor the end: SIGTERM is answered within seconds, the connection left.
+TEST(HeadlessService, ReadyAndEndedWithinSecondsWhileTheServerNeverAnswers) {
+  testing::ServerStation station(4, testing::ServerStation::Server::kOwn);
+  if (!station.Available()) GTEST_SKIP() << station.Reason();
+  testing::TempFolder sockets("vigilato-notify");
+  NotifySocket manager(sockets / "notify");
+  ASSERT_TRUE(manager.Bound());
+  QProcessEnvironment systemd;
+  systemd.insert("NOTIFY_SOCKET", PathText(manager.Path()));
+  ASSERT_TRUE(station.FreezeServer());
+  const auto started = std::chrono::steady_clock::now();
+  Headless program(station.Folder(), testing::ServerStation::kAlias, station.Settings().HostClone(),
+                   "Combustivel", systemd);
+  ASSERT_TRUE(program.Started());
+  // The client's connection time-out is minutes; the start-up's connection is the worker's business.
+  ASSERT_TRUE(Eventually([&] { return manager.Count("READY=1") == 1; }, 30s))
+      << manager.All() << program.Report();
+  std::cout << "READY=1 on a silent server after " << MillisecondsSince(started) << " ms" << std::endl;
+  EXPECT_TRUE(program.Running());
+
+  // A reload against the frozen server: announced, and not a reason to hold the end.
+  program.Signal(SIGHUP);
+  ASSERT_TRUE(Eventually([&] { return manager.Count("RELOADING=1") == 1; }, 30s)) << manager.All();
+  const auto asked = std::chrono::steady_clock::now();
+  program.Signal(SIGTERM);
+  EXPECT_TRUE(program.EndsWith(0)) << program.Report();
+  std::cout << "SIGTERM during a reload on a silent server answered in " << MillisecondsSince(asked) << " ms"
+            << std::endl;
+  EXPECT_EQ(manager.Count("STOPPING=1"), 1) << manager.All();
+  const std::string log = program.MonitorLog();
+  EXPECT_NE(log.find(kWorkerLeftAtEndLogLine), std::string::npos) << program.Report();
+  const std::string end_line = "Pedido de término recebido: monitor encerrado";
+  const std::size_t at = log.rfind(end_line);
+  ASSERT_NE(at, std::string::npos) << program.Report();
+  EXPECT_EQ(log.find('\n', at), log.size() - 1) << "logged after the end:\n" << log.substr(at);
+  station.ThawServer();
 }
 
 }  // namespace

@@ -12,14 +12,20 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# What the unit must be: a notifying service with its watchdog, restarted on failure, reloaded by SIGHUP.
-for line in 'Type=notify' 'Restart=on-failure' 'ExecReload=/bin/kill -HUP $MAINPID' \
+# What the unit must be: a notifying service with its watchdog, restarted on failure (a held guard is
+# waited for, never a reason to stay down), reloaded by SIGHUP through the program, which waits for the
+# reload's end, and stopped within seconds.
+for line in 'Type=notify' 'Restart=on-failure' 'ExecReload=/opt/vigilato/vigilato-headless --reload $MAINPID' \
             'ExecStart=/opt/vigilato/vigilato-headless'; do
   grep -qxF "$line" "$unit" || fail "the unit has no line '$line'"
 done
 grep -qE '^WatchdogSec=[1-9]' "$unit" || fail "the unit sets no watchdog"
+grep -q '^RestartPreventExitStatus=' "$unit" && fail "the unit keeps the daemon down after some exit"
+stop=$(sed -n 's/^TimeoutStopSec=\([0-9]*\)$/\1/p' "$unit")
+[ -n "$stop" ] && [ "$stop" -ge 5 ] && [ "$stop" -le 30 ] || fail "TimeoutStopSec is not a bound of seconds: '$stop'"
 
-sed "s|^ExecStart=/opt/vigilato/vigilato-headless\$|ExecStart=$program|" "$unit" >"$work/vigilato-headless.service"
+sed -e "s|^ExecStart=/opt/vigilato/vigilato-headless\$|ExecStart=$program|" \
+    -e "s|^ExecReload=/opt/vigilato/vigilato-headless |ExecReload=$program |" "$unit" >"$work/vigilato-headless.service"
 set +e
 output=$(cd "$work" && systemd-analyze verify ./vigilato-headless.service 2>&1)
 status=$?

@@ -4,8 +4,8 @@
 # (station_on_firebird_server.sh): vigilato-service.exe registered as "Vigilato" (automatic start, not yet
 # started) and vigilato.exe in the same folder, as the installer lays them out.
 # - The desktop program started before the service says the service is starting, not an error, and takes
-#   no worker guard: the service then starts and runs the station's worker (it would stop with its code 3
-#   had the desktop taken it).
+#   no worker guard: the service then starts and runs the station's worker (it would wait for the guard,
+#   publishing nothing, had the desktop taken it).
 # - Its window shows the service's state and the status the service publishes (the last accepted
 #   publication).
 # - Its "Parar" pauses the service: nothing is published while it is paused, the desktop included (it runs

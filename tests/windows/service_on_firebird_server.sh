@@ -4,7 +4,10 @@
 # database on a Firebird server on loopback and the price-service simulator (station_on_firebird_server.sh):
 # it publishes the first list and a changed price with no other program of the project running; paused,
 # it publishes nothing; continued, the backlog goes out; PARAMCHANGE re-reads its settings; stopped, it
-# ends in order and logs its end, in LOG beside the program (its working folder is its own). Wine's sc has
+# ends in order and logs its end, in LOG beside the program (its working folder is its own); stopped while
+# a reload waits on a database server that takes connections and never answers, it stops all the same,
+# its end the log's last line; started while another process holds the station's worker guard, it reports
+# running, says so in its log, and publishes once that process has gone. Wine's sc has
 # no pause, continue or paramchange: service-control.exe, the tests' own, sends them. (The simulator runs
 # in the same prefix and keeps it up: Wine ends its services once the last ordinary process has gone.)
 #   VIGILATO_WINEPREFIX=PREFIX service_on_firebird_server.sh x64|x86 BIN_DIR SERVICE_CONTROL.exe
@@ -51,8 +54,46 @@ change_price "$item" 7.3456
 wait_for 120 price_arrived "$item" 7.3456 || fail "no publication after PARAMCHANGE"
 [ "$(control interrogate)" = running ] || fail "INTERROGATE did not tell running"
 
-control stop >/dev/null || fail "STOP was refused"
-control wait stopped 120 >/dev/null || fail "the service did not stop: $(control state)"
+ends_log() { [ "$(tail -n1 "$work"/program/LOG/_Vigilato*.log | tr -d '\r' | iconv -f CP1252 -t UTF-8 | cut -c10-)" = "$1" ]; }
+
+# PARAMCHANGE while the server takes connections and never answers (stopped in its tracks), then STOP:
+# the reload's calls are cut short and the service stops within seconds (the client's time-out is
+# minutes), its end the log's last line even once the server answers again.
+server_pid=$(cat "$state/firebird.pid")
+kill -STOP "$server_pid"
+control paramchange >/dev/null || { kill -CONT "$server_pid"; fail "PARAMCHANGE was refused"; }
+sleep 2
+asked=$(date +%s%N)
+control stop >/dev/null || { kill -CONT "$server_pid"; fail "STOP was refused"; }
+control wait stopped 60 >/dev/null || { kill -CONT "$server_pid"; fail "the service did not stop while a reload waited on the server: $(control state)"; }
+echo "STOP during a reload on a silent server answered in $(( ($(date +%s%N) - asked) / 1000000 )) ms"
+kill -CONT "$server_pid"
 logged "Serviço parado: monitor encerrado" || fail "the service's end was not logged"
+sleep 3
+ends_log "Serviço parado: monitor encerrado" || fail "logged after the service's end: $(tail -n3 "$work"/program/LOG/_Vigilato*.log)"
+
+# Another process holds the worker guard when the service starts (vigilato-headless with no database):
+# the service runs, says who holds the guard, publishes nothing, and takes the worker once it is let go.
+mkdir -p "$work/holder"
+cp "$bin/vigilato-headless.exe" "$work/holder/"
+printf '[Geral]\r\nAlias=NENHUM\r\nHostClone=CAIXA99\r\nTipoEnvio=Combustivel\r\n' >"$work/holder/Vigilato.ini"
+(cd "$work/holder" && exec "$wine_run" "$target" ./vigilato-headless.exe) >"$work/holder/output.txt" 2>&1 &
+holder_pid=$!
+holder_runs() { grep -q "worker running" "$work/holder/output.txt"; }
+wait_for 120 holder_runs || fail "the guard's holder did not start: $(cat "$work/holder/output.txt")"
+sc start "$service" >"$work/sc-start.txt" || { cat "$work/sc-start.txt" >&2; fail "sc start"; }
+control wait running 60 >/dev/null || fail "the service did not report running beside the guard's holder: $(control state)"
+wait_for 30 logged "Outro monitor de preços já está em execução neste computador" ||
+  fail "the service did not log that the guard is held"
+change_price "$item" 7.4567
+sleep 5
+! price_arrived "$item" 7.4567 || fail "the service published while another process held the guard"
+[ "$(control state)" = running ] || fail "the service ended beside the guard's holder: $(control state)"
+kill -KILL "$holder_pid"
+wait "$holder_pid" 2>/dev/null || true
+wait_for 90 price_arrived "$item" 7.4567 || fail "the service did not publish within a minute of the guard's release"
+logged "O monitor de preços foi liberado: o serviço passa a monitorar" || fail "the service did not log taking the worker"
+control stop >/dev/null || fail "STOP was refused"
+control wait stopped 60 >/dev/null || fail "the service did not stop: $(control state)"
 sc delete "$service" >/dev/null || true
-echo "the service published, paused (nothing published), continued (the backlog published), re-read its settings and stopped in order"
+echo "the service published, paused (nothing published), continued (the backlog published), re-read its settings, stopped in order (also during a reload on a silent server) and waited for a held guard"
