@@ -13,7 +13,7 @@ namespace {
 struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
-using Folder = std::unique_ptr<void, HandleCloser>;
+using OpenedFolder = std::unique_ptr<void, HandleCloser>;
 
 struct LocalFreer {
   void operator()(void* memory) const { LocalFree(memory); }
@@ -60,7 +60,7 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 
 // `path` opened as itself: a junction or a symbolic link is opened as the link, and refused. Not shared
 // for delete, so nobody renames it, or puts something else in its place, while the handle is open.
-Folder OpenItself(const std::wstring& path, DWORD access, FolderProblem& problem) {
+OpenedFolder OpenItself(const std::wstring& path, DWORD access, FolderProblem& problem) {
   HANDLE handle =
       CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -68,7 +68,7 @@ Folder OpenItself(const std::wstring& path, DWORD access, FolderProblem& problem
     problem = path + L" não pôde ser aberta" + Because(GetLastError());
     return nullptr;
   }
-  Folder folder(handle);
+  OpenedFolder folder(handle);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) {
     problem = path + L" não pôde ser lida" + Because(GetLastError());
@@ -90,7 +90,7 @@ Folder OpenItself(const std::wstring& path, DWORD access, FolderProblem& problem
   return folder;
 }
 
-Folder MakeAndOpen(const std::wstring& path, DWORD access, FolderProblem& problem) {
+OpenedFolder MakeAndOpen(const std::wstring& path, DWORD access, FolderProblem& problem) {
   if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     problem = path + L" não pôde ser criada" + Because(GetLastError());
     return nullptr;
@@ -171,7 +171,7 @@ bool RenameAside(HANDLE folder, const std::wstring& path) {
 
 // A folder that anybody but the Administrators owns goes (its owner could change its rights, and what it
 // holds is theirs), and a new one is made in its place.
-Folder Remade(Folder folder, const std::wstring& path, FolderProblem& problem) {
+OpenedFolder Remade(OpenedFolder folder, const std::wstring& path, FolderProblem& problem) {
   if (OwnedByAdministrators(folder.get())) return folder;
   FILE_DISPOSITION_INFO disposition{TRUE};
   const bool removed =
@@ -246,7 +246,7 @@ FolderProblem SetProtectedFolder(const std::wstring& folder, const std::wstring&
   const LocalMemory kept(descriptor);
   FolderProblem problem;
   const DWORD access = kSettingAccess | (foreign == ForeignOwner::kRemake ? DELETE : 0);
-  Folder opened = MakeAndOpen(folder, access, problem);
+  OpenedFolder opened = MakeAndOpen(folder, access, problem);
   if (opened && foreign == ForeignOwner::kRemake) opened = Remade(std::move(opened), folder, problem);
   if (!opened) return problem;
   return Apply(opened.get(), folder, descriptor,
@@ -255,7 +255,7 @@ FolderProblem SetProtectedFolder(const std::wstring& folder, const std::wstring&
 
 FolderProblem GrantFolderOnly(const std::wstring& folder, PSID sid, DWORD access) {
   FolderProblem problem;
-  const Folder opened = OpenItself(folder, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, problem);
+  const OpenedFolder opened = OpenItself(folder, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, problem);
   if (!opened) return problem;
   PACL current = nullptr;
   PSECURITY_DESCRIPTOR read = nullptr;
@@ -300,7 +300,7 @@ FolderProblem CheckPlainFolder(const std::wstring& folder) {
 
 FolderProblem ReadFolderSecurity(const std::wstring& folder, std::wstring& sddl) {
   FolderProblem problem;
-  const Folder opened = OpenItself(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, problem);
+  const OpenedFolder opened = OpenItself(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, problem);
   if (!opened) return problem;
   PSECURITY_DESCRIPTOR read = nullptr;
   const DWORD result =
