@@ -851,6 +851,8 @@ Section "Uninstall"
     Delete "$INSTDIR\IPLicense.txt"
     Delete "$INSTDIR\IDPLicense.txt"
     Delete "$INSTDIR\libtommath-LICENSE.txt"
+    ; The Firebird client's own log, beside it (on Windows the service may not write there; Wine lets it).
+    Delete "$INSTDIR\firebird.log"
     Delete "$INSTDIR\Desinstalar.exe"
     RMDir "$INSTDIR"
   ${EndIf}
