@@ -11,12 +11,18 @@
 ; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log).
 ; With the option "Monitorar também sem usuário conectado (serviço do Windows)" (on the directory page, or
 ; /SERVICE silently) it installs for the machine: it asks for an administrator's rights (that mode only),
-; installs vigilato-service.exe and registers it as the service "Vigilato" (installer-helper.exe does it
-; through Windows' service functions), and puts the Startup and Start-menu shortcuts in all users' menus:
-; the desktop program starts at every log-on, as the service's view. An installation over one with the
+; puts what the service runs (vigilato-service.exe, the Firebird client it loads, the client's message file)
+; and the uninstaller in %ProgramFiles%\Vigilato, a folder whose rights it sets so that only administrators
+; change it, and checks, registers the program there as the service "Vigilato", told the installation
+; folder (the station's data: Vigilato.ini, LOG, the desktop program) on its command line, and sets the
+; rights of that folder's LOG and Status (installer-helper.exe does it through Windows' service and security
+; functions); it puts the Startup and Start-menu shortcuts in all users' menus: the desktop program starts
+; at every log-on, as the service's view. An elevated run never starts a program of the installation
+; folder itself (users write there): the finish page's "start" asks the desktop's shell to start it as the
+; user logged on, or leaves it to the next log-on. An installation over one with the
 ; service keeps the service: it is stopped (at most a minute, else nothing is replaced: exit code 5),
 ; its files replaced, and started again; a service that cannot be registered or started leaves the
-; program installed with exit code 6. The uninstaller stops and removes the service.
+; program installed with exit code 6. The uninstaller stops and removes the service and the program folder.
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=installer/LEIA-ME.txt -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
@@ -63,6 +69,13 @@ OutFile "${OUTFILE}"
 !define EXIT_SERVICE_NOT_STOPPED 5
 !define EXIT_SERVICE_NOT_REGISTERED 6
 !define SERVICE_OPTION_TEXT "Monitorar também sem usuário conectado (serviço do Windows)"
+; What the service runs goes where only administrators write, as Windows' own services' programs do: the
+; Program Files of the programs' bitness.
+!if "${TARGET}" == "amd64-unicode"
+  !define PROGRAM_FILES "$PROGRAMFILES64"
+!else
+  !define PROGRAM_FILES "$PROGRAMFILES"
+!endif
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ShowInstDetails show
@@ -102,6 +115,10 @@ Var ServiceFound   ; 1 when an earlier installation registered the service
 Var ServiceStopped ; 1 once this run stopped the service, which it starts again whatever happens
 Var ServiceBox     ; the option's check box on the directory page
 Var ServiceOutcome ; what became of the service, for the finish page
+Var ProgramFolder  ; where the service's program goes: %ProgramFiles%\Vigilato
+Var Uninstaller    ; the uninstaller: in the program folder with the service, else the installation folder
+Var DataFolder     ; the uninstaller's: the installation folder, the station's data
+Var InProgramFolder ; the uninstaller's: 1 when it runs from the service's program folder
 
 ; The directory page says where an earlier program was found; the finish page what the installation did.
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
@@ -283,6 +300,7 @@ Function .onInit
   StrCpy $ServiceMode 0
   StrCpy $ServiceFound 0
   StrCpy $ServiceStopped 0
+  StrCpy $ProgramFolder "${PROGRAM_FILES}\${PRODUCT}"
   !insertmacro Helper "service-installed"
   Pop $0
   ${If} $0 == 0
@@ -446,14 +464,48 @@ Function StopInstallation
 FunctionEnd
 
 Function StartInstalledProgram
-  ; The working folder is the installation folder: the program writes its logs under it.
-  SetOutPath "$INSTDIR"
-  Exec '"$INSTDIR\vigilato.exe"'
+  ; The working folder is the installation folder: the program writes its logs under it. Users write
+  ; there, so the program starts as the user logged on, never with this run's administrator's rights.
+  !insertmacro Helper 'run-unelevated "$INSTDIR\vigilato.exe" "$INSTDIR"'
+  Pop $0
+  ${If} $0 != 0
+    MessageBox MB_OK|MB_ICONINFORMATION "O ${PRODUCT} não foi iniciado agora (o instalador roda como \
+      administrador): ele inicia no próximo logon, pelo atalho da inicialização do Windows." /SD IDOK
+  ${EndIf}
+FunctionEnd
+
+; Makes the service's program folder one that only administrators change (a link where it should be
+; stops the installation) and puts in it what the service runs and the uninstaller.
+Function InstallServiceProgram
+  !insertmacro Helper 'program-folder "$ProgramFolder"'
+  Pop $0
+  !insertmacro ForEachReportLine ReportService
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $Failed "A pasta $ProgramFolder, do programa do serviço, não pôde ser preparada: veja acima. Nada \
+      foi instalado."
+    Push ${EXIT_SERVICE_NOT_REGISTERED}
+    Call StopInstallation
+  ${EndIf}
+  SetOutPath "$ProgramFolder"
+  !if /FileExists "${PROGRAMS}\vigilato-service.exe"
+    File "${PROGRAMS}\vigilato-service.exe"
+  !endif
+  ; The Firebird client the service loads from beside itself, with what the client reads from its folder.
+  File "${PROGRAMS}\fbclient.dll"
+  File "${PROGRAMS}\firebird.msg"
+  File "${PROGRAMS}\IPLicense.txt"
+  File "${PROGRAMS}\IDPLicense.txt"
+  File "${PROGRAMS}\libtommath-LICENSE.txt"
+  WriteUninstaller "$ProgramFolder\Desinstalar.exe"
+  !insertmacro Report "Programa do serviço instalado em $ProgramFolder."
 FunctionEnd
 
 ; Registers the service for this installation (or brings it up to date) and starts it.
 Function RegisterService
-  !insertmacro Helper 'service-register "$INSTDIR"'
+  !insertmacro Helper 'service-register "$ProgramFolder" "$INSTDIR"'
   Pop $0
   StrCpy $Counted 0
   !insertmacro ForEachReportLine ReportService
@@ -510,6 +562,20 @@ Section "Vigilato" SecProgram
       Call StopInstallation
     ${EndIf}
   !endif
+  ; With the service this run writes into the installation folder with an administrator's rights: never
+  ; through a link a user put in its place.
+  ${If} $ServiceMode == 1
+  ${AndIf} ${FileExists} "$INSTDIR\*.*"
+    !insertmacro Helper 'plain-folder "$INSTDIR"'
+    Pop $0
+    ${If} $0 != 0
+      !insertmacro ForEachReportLine ReportBlocked
+      StrCpy $Failed "A pasta de instalação $INSTDIR não é uma pasta comum: veja acima. Nada foi instalado \
+        nem alterado."
+      Push ${EXIT_FOLDER_NOT_WRITABLE}
+      Call StopInstallation
+    ${EndIf}
+  ${EndIf}
   Push $INSTDIR
   Call FolderWritable
   Pop $Failed
@@ -595,6 +661,12 @@ Section "Vigilato" SecProgram
     !insertmacro Report "Registros mantidos: $INSTDIR\LOG."
   ${EndIf}
 
+  StrCpy $Uninstaller "$INSTDIR\Desinstalar.exe"
+  ${If} $ServiceMode == 1
+    Call InstallServiceProgram
+    StrCpy $Uninstaller "$ProgramFolder\Desinstalar.exe"
+  ${EndIf}
+
   ; Shortcuts take the current output folder as their working folder.
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}\vigilato.exe"
@@ -613,16 +685,17 @@ Section "Vigilato" SecProgram
   !ifdef README
     File "/oname=LEIA-ME.txt" "${README}"
   !endif
-  !if /FileExists "${PROGRAMS}\vigilato-service.exe"
-    ${If} $ServiceMode == 1
-      File "${PROGRAMS}\vigilato-service.exe"
-    ${EndIf}
-  !endif
+  ; The service runs only from its program folder: an earlier installation's copy here goes, with the
+  ; uninstaller that now lies there.
+  ${If} $ServiceMode == 1
+    Delete "$INSTDIR\vigilato-service.exe"
+    Delete "$INSTDIR\Desinstalar.exe"
+  ${EndIf}
   ; Vigilato.ini and LOG are never written here: the program makes them, and an upgrade keeps them.
 
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
-  CreateShortCut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$INSTDIR\Desinstalar.exe"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$Uninstaller"
   ; The technician's guide (LEIA-ME.txt), in Portuguese, one click from the Start menu.
   !ifdef README
     CreateShortCut "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk" "$INSTDIR\LEIA-ME.txt"
@@ -631,7 +704,9 @@ Section "Vigilato" SecProgram
   ; folder, and the logs must land in the installation folder.
   CreateShortCut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\vigilato.exe" "" "$INSTDIR\vigilato.exe" 0
 
-  WriteUninstaller "$INSTDIR\Desinstalar.exe"
+  ${If} $ServiceMode != 1
+    WriteUninstaller "$INSTDIR\Desinstalar.exe"
+  ${EndIf}
   ; HKCU, or HKLM for the machine's installation with the service.
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
   WriteRegStr SHCTX "${SETTINGS_KEY}" "Version" "${VERSION}"
@@ -639,11 +714,12 @@ Section "Vigilato" SecProgram
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\vigilato.exe"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Desinstalar.exe"'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Desinstalar.exe" /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$Uninstaller"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$Uninstaller" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${If} $ServiceMode == 1
+    WriteRegStr HKLM "${SETTINGS_KEY}" "ProgramFolder" "$ProgramFolder"
     ; What a per-user installation of this user left is now the machine's.
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     DeleteRegKey HKCU "${SETTINGS_KEY}"
@@ -692,6 +768,18 @@ SectionEnd
 
 Function un.onInit
   StrCpy $ServiceMode 0
+  ; Run from the service's program folder, it removes that folder and the programs of the installation
+  ; folder the machine's settings name (only administrators write both).
+  StrCpy $DataFolder $INSTDIR
+  StrCpy $InProgramFolder 0
+  ReadRegStr $0 HKLM "${SETTINGS_KEY}" "ProgramFolder"
+  ReadRegStr $1 HKLM "${SETTINGS_KEY}" "InstallDir"
+  ${If} $0 != ""
+  ${AndIf} $0 == $INSTDIR
+  ${AndIf} $1 != ""
+    StrCpy $InProgramFolder 1
+    StrCpy $DataFolder $1
+  ${EndIf}
   InitPluginsDir
   File "/oname=$PLUGINSDIR\installer-helper.exe" "${PROGRAMS}\installer-helper.exe"
   !insertmacro Helper "service-installed"
@@ -743,25 +831,37 @@ Section "Uninstall"
     SetShellVarContext all
     !insertmacro RemoveShortcuts
     ; The service's status for the desktop program; its logs stay in LOG.
-    RMDir /r "$INSTDIR\Status"
+    RMDir /r "$DataFolder\Status"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${SETTINGS_KEY}"
   ${EndIf}
   SetShellVarContext current
   !insertmacro RemoveShortcuts
-  Delete "$INSTDIR\vigilato.exe"
-  Delete "$INSTDIR\vigilato-service.exe"
-  Delete "$INSTDIR\fbclient.dll"
-  Delete "$INSTDIR\firebird.msg"
-  Delete "$INSTDIR\IPLicense.txt"
-  Delete "$INSTDIR\IDPLicense.txt"
-  Delete "$INSTDIR\libtommath-LICENSE.txt"
-  Delete "$INSTDIR\cortessa-encode.exe"
-  Delete "$INSTDIR\abastix-sim.exe"
-  Delete "$INSTDIR\LEIA-ME.txt"
-  Delete "$INSTDIR\Desinstalar.exe"
+  Delete "$DataFolder\vigilato.exe"
+  Delete "$DataFolder\vigilato-service.exe"
+  Delete "$DataFolder\fbclient.dll"
+  Delete "$DataFolder\firebird.msg"
+  Delete "$DataFolder\IPLicense.txt"
+  Delete "$DataFolder\IDPLicense.txt"
+  Delete "$DataFolder\libtommath-LICENSE.txt"
+  Delete "$DataFolder\cortessa-encode.exe"
+  Delete "$DataFolder\abastix-sim.exe"
+  Delete "$DataFolder\LEIA-ME.txt"
+  Delete "$DataFolder\Desinstalar.exe"
   ; Vigilato.ini, the LOG folder and the installations' log (Instalador.log) stay; the folder goes only when nothing else is left in it.
-  RMDir "$INSTDIR"
+  RMDir "$DataFolder"
+  ${If} $InProgramFolder == 1
+    Delete "$INSTDIR\vigilato-service.exe"
+    Delete "$INSTDIR\fbclient.dll"
+    Delete "$INSTDIR\firebird.msg"
+    Delete "$INSTDIR\IPLicense.txt"
+    Delete "$INSTDIR\IDPLicense.txt"
+    Delete "$INSTDIR\libtommath-LICENSE.txt"
+    ; The Firebird client's own log, beside it (on Windows the service may not write there; Wine lets it).
+    Delete "$INSTDIR\firebird.log"
+    Delete "$INSTDIR\Desinstalar.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
 SectionEnd

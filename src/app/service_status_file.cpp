@@ -132,7 +132,7 @@ std::optional<ServiceMessage> ParseMessage(std::string_view line) {
 }  // namespace
 
 std::filesystem::path ServiceStatusFile(const std::filesystem::path& folder) {
-  return (folder.empty() ? ExecutableFolder() : folder) / kServiceStatusFolder / kServiceStatusFileName;
+  return (folder.empty() ? SettingsFolder() : folder) / kServiceStatusFolder / kServiceStatusFileName;
 }
 
 std::string SerializeServiceStatus(const ServiceStatus& status) {

@@ -18,7 +18,8 @@
 
 namespace vigilato {
 
-// The status file in the folder beside the programs that the service alone may write and users read.
+// The status file in the station's data folder (beside Vigilato.ini), in a folder that the service alone
+// may write and users read.
 inline constexpr const char* kServiceStatusFolder = "STATUS";
 inline constexpr const char* kServiceStatusFileName = "vigilato-service.status";
 // How often the service writes it even when nothing changed (on the steady clock): the desktop tells a
@@ -27,7 +28,7 @@ inline constexpr std::chrono::seconds kServiceStatusInterval{2};
 // The messages the file keeps, newest last: older ones have been shown or were meant for nobody.
 inline constexpr std::size_t kServiceStatusMessagesKept = 10;
 
-// `folder`/STATUS/vigilato-service.status; the programs' folder unless given.
+// `folder`/STATUS/vigilato-service.status; the settings folder (platform/app_paths.h) unless given.
 std::filesystem::path ServiceStatusFile(const std::filesystem::path& folder = {});
 
 struct ServiceMessage {

@@ -33,7 +33,7 @@ TSettings::TSettings(std::filesystem::path settings_file_name, EditDialog edit_d
   if (!exists) EditParams();
 }
 
-std::filesystem::path TSettings::DefaultFileName() { return ExecutableFolder() / "Vigilato.ini"; }
+std::filesystem::path TSettings::DefaultFileName() { return SettingsFolder() / "Vigilato.ini"; }
 
 void TSettings::LoadParams() {
   const IniFile file(FSettingsFileName);

@@ -13,15 +13,18 @@
 // bound, in a call that cannot be cut short, is left and the process ends without it), PAUSE and
 // CONTINUE with the worker's pause gate (the window's "Parar" and "Iniciar"; a pause holds over a
 // reload, app/worker_orders.h), PARAMCHANGE with the settings reload ("re-read Vigilato.ini and the
-// station's identity", connected off the service's thread), and INTERROGATE. Its working folder is its
-// own folder, so its logs go to LOG beside the program, as the desktop program's do.
+// station's identity", connected off the service's thread), and INTERROGATE. Its program lies in a
+// folder only administrators write (%ProgramFiles%\Vigilato, with the Firebird client); the station's data
+// folder is given on its command line (/DADOS="C:\Vigilato", service/data_folder.h) and is its working
+// folder: Vigilato.ini is read there and its logs go to LOG there, as the desktop program's do. Without a
+// data folder it can use, it refuses to start (service/refused_start.h).
 //
 // Where another process holds the station's worker guard it does not end: it reports RUNNING, says in
 // its log and its status who holds the guard, tries again every kGuardRetryInterval and takes the
 // worker once the guard is let go, so that nobody stops monitoring by holding it.
 //
 // The desktop program is its view: the service publishes what its worker has been doing in a status
-// file beside the program (STATUS\vigilato-service.status, app/service_status_file.h), rewritten every
+// file in the data folder (STATUS\vigilato-service.status, app/service_status_file.h), rewritten every
 // couple of seconds, with the messages the worker had for the user, which a service cannot show: its user
 // notifier keeps them for the file and never opens a window. At start-up it logs which alias file
 // (Cortessa.ini) it reads and where a user's virtualised copy of it differs.
@@ -45,6 +48,8 @@
 #include "log/daily_log.h"
 #include "platform/app_paths.h"
 #include "platform/worker_guard.h"
+#include "service/data_folder.h"
+#include "service/refused_start.h"
 #include "service/service_status.h"
 
 namespace vigilato::service {
@@ -255,16 +260,27 @@ void WINAPI ServiceMain(DWORD /*argc*/, LPWSTR* /*argv*/) {
 }  // namespace
 }  // namespace vigilato::service
 
-int wmain() {
-  // The logs go to LOG under the working folder: the program's own, not System32 where a service starts.
-  SetCurrentDirectoryW(vigilato::ExecutableFolder().c_str());
-  SERVICE_TABLE_ENTRYW table[] = {{vigilato::service::kServiceName, vigilato::service::ServiceMain},
+int wmain(int argc, wchar_t** argv) {
+  using namespace vigilato::service;
+  // No DLL is ever looked for in the working folder, the station's data folder, which users write.
+  SetDllDirectoryW(L"");
+  // The station's data folder comes from the service's registration, never from where the program lies;
+  // it is the working folder, so the logs go to its LOG, and the settings and the status are found there.
+  static DataFolders data_folders;
+  const std::optional<std::wstring> data_folder = DataFolderArgument(argc, argv);
+  std::wstring refusal = data_folders.Open(data_folder.value_or(L""));
+  if (refusal.empty() && !SetCurrentDirectoryW(data_folder->c_str()))
+    refusal = L"a pasta de dados " + *data_folder + L" não pôde ser a pasta de trabalho";
+  if (refusal.empty()) vigilato::UseSettingsFolder(*data_folder);
+  SetRefusal(refusal);
+  SERVICE_TABLE_ENTRYW table[] = {{kServiceName, refusal.empty() ? ServiceMain : RefusedServiceMain},
                                   {nullptr, nullptr}};
   if (StartServiceCtrlDispatcherW(table)) return 0;
   if (GetLastError() == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
     std::fprintf(stderr,
                  "vigilato-service: runs only as a Windows service, started by the service control manager "
-                 "(sc create Vigilato binPath= C:\\Vigilato\\vigilato-service.exe start= delayed-auto)\n");
+                 "(sc create Vigilato binPath= \"\\\"C:\\Program Files\\Vigilato\\vigilato-service.exe\\\" "
+                 "/DADOS=\\\"C:\\Vigilato\\\"\" start= delayed-auto)\n");
   }
   return 1;
 }

@@ -1,10 +1,11 @@
-// The executable's folder and the Windows folder.
+// The executable's folder, the settings folder and the Windows folder.
 #include "platform/app_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "config/settings.h"
 #include "support/scoped_environment.h"
 
 namespace vigilato {
@@ -53,6 +54,23 @@ TEST(AppPaths, ExecutableFolderHoldsTheRunningProgram) {
   const auto folder = ExecutableFolder();
   EXPECT_TRUE(folder.is_absolute());
   EXPECT_TRUE(std::filesystem::exists(folder / (std::string("test_platform") + kExecutableSuffix))) << folder;
+}
+
+// A process told another settings folder (the Windows service, whose program lies apart from the
+// station's data) reads Vigilato.ini there; the executable's folder still holds its program and client.
+TEST(AppPaths, TheSettingsFolderIsTheExecutablesUnlessGivenAnother) {
+  EXPECT_EQ(SettingsFolder(), ExecutableFolder());
+  EXPECT_EQ(TSettings::DefaultFileName(), ExecutableFolder() / "Vigilato.ini");
+  const std::filesystem::path data = ExecutableFolder().root_path() / "station-data";
+  UseSettingsFolder(data);
+  const std::filesystem::path given = SettingsFolder();
+  const std::filesystem::path settings = TSettings::DefaultFileName();
+  const std::filesystem::path executable = ExecutableFolder();
+  UseSettingsFolder({});
+  EXPECT_EQ(given, data);
+  EXPECT_EQ(settings, data / "Vigilato.ini");
+  EXPECT_TRUE(std::filesystem::exists(executable / (std::string("test_platform") + kExecutableSuffix)));
+  EXPECT_EQ(SettingsFolder(), ExecutableFolder()) << "an empty folder gives the executable's back";
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ program_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath 
 [ -n "$program_windows" ] || fail "no Windows path for the service's program"
 # A run cut short may have left its registration in the prefix.
 sc delete "$service" >/dev/null 2>&1 || true
-sc create "$service" binPath= "$program_windows" start= auto >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
+data_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath -w "$work/program" 2>/dev/null | tr -d '\r')
+sc create "$service" binPath= "\"$program_windows\" /DADOS=\"$data_windows\"" start= auto >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
 [ "$(control state)" = stopped ] || fail "the service runs before the test started it: $(control state)"
 
 start_desktop() {

@@ -9,7 +9,8 @@
 //                                                  Wine's services up meanwhile (the soak's, the bench's)
 //   service-control NAME config                    its configuration as the manager gives it, a line each:
 //                                                  start, account, program, delayed, description,
-//                                                  failure-actions, failure-flag ("unknown" where the
+//                                                  failure-actions, failure-flag, privileges (the
+//                                                  privileges it keeps), sid-type ("unknown" where the
 //                                                  manager does not say)
 //   service-control NAME security                  who may do what with it, as SDDL
 //   service-control - folder-security PATH         who may do what in a folder, as SDDL
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <thread>
@@ -105,6 +107,24 @@ void PrintConfig(SC_HANDLE service) {
     }
     std::printf("\n");
   }
+  const auto privileges = Config2(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO);
+  std::string privilege_list;
+  if (!privileges.empty()) {
+    const wchar_t* name =
+        reinterpret_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(privileges.data())->pmszRequiredPrivileges;
+    for (; name != nullptr && *name != L'\0'; name += std::wcslen(name) + 1)
+      privilege_list += (privilege_list.empty() ? "" : " ") + Utf8(name);
+  }
+  std::printf("privileges: %s\n", privilege_list.empty() ? "unknown" : privilege_list.c_str());
+  const auto sid_type = Config2(service, SERVICE_CONFIG_SERVICE_SID_INFO);
+  const std::map<DWORD, std::string> sid_types = {{SERVICE_SID_TYPE_NONE, "none"},
+                                                  {SERVICE_SID_TYPE_UNRESTRICTED, "unrestricted"},
+                                                  {SERVICE_SID_TYPE_RESTRICTED, "restricted"}};
+  const auto type =
+      sid_type.size() < sizeof(SERVICE_SID_INFO)
+          ? sid_types.end()
+          : sid_types.find(reinterpret_cast<const SERVICE_SID_INFO*>(sid_type.data())->dwServiceSidType);
+  std::printf("sid-type: %s\n", type == sid_types.end() ? "unknown" : type->second.c_str());
   const auto flag = Config2(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG);
   std::printf(
       "failure-flag: %s\n",

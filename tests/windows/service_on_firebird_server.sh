@@ -2,9 +2,12 @@
 # Under Wine, vigilato-service.exe registered with the service control manager of a prefix of the test's
 # own (sc create, sc start), with the Firebird client the build ships beside it, against a station
 # database on a Firebird server on loopback and the price-service simulator (station_on_firebird_server.sh):
-# it publishes the first list and a changed price with no other program of the project running; paused,
+# registered without its data folder on its command line it refuses to start and writes nothing beside
+# its program, and with a link (a symbolic link, as Wine makes one) where its data folder's LOG should be
+# it refuses to start and writes nothing through the link; registered with /DADOS= naming its folder, it
+# publishes the first list and a changed price with no other program of the project running; paused,
 # it publishes nothing; continued, the backlog goes out; PARAMCHANGE re-reads its settings; stopped, it
-# ends in order and logs its end, in LOG beside the program (its working folder is its own); stopped while
+# ends in order and logs its end, in the data folder's LOG (the data folder is its working folder); stopped while
 # a reload waits on a database server that takes connections and never answers, it stops all the same,
 # its end the log's last line; started while another process holds the station's worker guard, it reports
 # running, says so in its log, and publishes once that process has gone. Wine's sc has
@@ -27,7 +30,25 @@ prepare_program vigilato-service.exe
 nothing_published_yet
 program_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath -w "$work/program/vigilato-service.exe" 2>/dev/null | tr -d '\r')
 [ -n "$program_windows" ] || fail "no Windows path for the service's program"
-sc create "$service" binPath= "$program_windows" >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
+data_windows=$(WINEPREFIX=$VIGILATO_WINEPREFIX /usr/lib/wine/wine64 winepath -w "$work/program" 2>/dev/null | tr -d '\r')
+# Refused starts: the service never takes its data folder from where its program lies, nor writes through
+# a link where its LOG should be.
+refused_start() {
+  sc delete "$service" >/dev/null 2>&1 || true
+  sc create "$service" binPath= "$1" >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
+  sc start "$service" >/dev/null 2>&1 || true
+  control wait stopped 60 >/dev/null || fail "the service $2 did not stop: $(control state)"
+}
+refused_start "$program_windows" "without a data folder"
+[ ! -e "$work/program/LOG" ] && [ ! -e "$work/program/STATUS" ] || fail "the service without a data folder wrote beside its program"
+mkdir -p "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/program/LOG"
+refused_start "\"$program_windows\" /DADOS=\"$data_windows\"" "with a link for its LOG"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the service wrote through the link where its LOG should be"
+rm "$work/program/LOG"
+sc delete "$service" >/dev/null 2>&1 || true
+
+sc create "$service" binPath= "\"$program_windows\" /DADOS=\"$data_windows\"" >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
 sc start "$service" >"$work/sc-start.txt" || { cat "$work/sc-start.txt" >&2; fail "sc start"; }
 control wait running 60 >/dev/null || fail "the service did not report running: $(control state)"
 
@@ -35,7 +56,7 @@ wait_for 180 products_arrived || fail "the service's first publication did not r
 change_price "$item" 7.1234
 wait_for 120 price_arrived "$item" 7.1234 || fail "a changed price did not reach the simulator"
 wait_for 60 marked "$item" 7.1234 || fail "the published price was not marked in the monitoring table"
-[ -d "$work/program/LOG" ] || fail "no LOG folder beside the program: its working folder is not its own"
+[ -d "$work/program/LOG" ] || fail "no LOG folder in the data folder: it is not the service's working folder"
 
 # Paused at the worker's gate, it publishes nothing; continued, the change made meanwhile goes out.
 control pause >/dev/null || fail "PAUSE was refused"

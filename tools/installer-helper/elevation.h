@@ -14,3 +14,9 @@ bool IsElevated();
 // waits for its end: its exit code; ERROR_CANCELLED with a "B" line when the elevation was refused, and
 // the error's code with a "B" line when it could not start.
 int RunElevated(const std::wstring& program, const std::wstring& arguments, Report& report);
+
+// Starts `program` with `folder` as its working folder as the user who logged on, never with more rights:
+// directly when this process is not elevated, else through the desktop's shell (Explorer), which runs
+// unelevated; where that cannot be done, not at all ("B" line, exit 1). The installer's finish page starts
+// the desktop program this way: it lies in a folder users write.
+int RunUnelevated(const std::wstring& program, const std::wstring& folder, Report& report);

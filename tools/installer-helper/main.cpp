@@ -19,11 +19,22 @@
 //                                         "B" for each that could not be removed; exit 1 with "B"
 // With the installer's option to monitor with nobody logged on (station_service.h, elevation.h):
 //   installer-helper service-installed REPORT   exit 0 with an "I" line when the service is registered
-//   installer-helper service-register FOLDER REPORT
+//   installer-helper program-folder FOLDER REPORT
+//                                               makes FOLDER the service's program folder (only
+//                                               administrators change it), before the programs go in
+//   installer-helper service-register PROGRAM_FOLDER DATA_FOLDER REPORT
 //   installer-helper service-stop|service-start|service-remove REPORT
+//   installer-helper plain-folder FOLDER REPORT exit 0 when FOLDER is a folder of its own, no link on its
+//                                               path; else 1 with a "B" line
+//   installer-helper folder-rights FOLDER REPORT
+//                                               an "R" line with FOLDER's owner and rights (SDDL), read
+//                                               without following a link; exit 1 with "B" when unread
 //   installer-helper elevated REPORT            exit 0 when this process has an administrator's full rights
 //   installer-helper run-elevated PROGRAM ARGUMENTS REPORT
 //                                               runs PROGRAM elevated and exits with its exit code
+//   installer-helper run-unelevated PROGRAM FOLDER REPORT
+//                                               starts PROGRAM in FOLDER as the user logged on, never
+//                                               elevated (elevation.h)
 // REPORT is written as UTF-16LE lines without a byte-order mark, each a letter, a blank and a text in
 // the installer's language. Exit 2: a wrong command line or a report that cannot be written.
 #include <windows.h>
@@ -40,6 +51,7 @@
 #include <vector>
 
 #include "elevation.h"
+#include "folder_rights.h"
 #include "report.h"
 #include "station_service.h"
 #include "system_message.h"
@@ -480,6 +492,24 @@ int Remove(const std::wstring& keep, Report& report) {
   return ForEachProgramEntry(keep, report, RemoveEntry) == 0 ? 0 : 1;
 }
 
+int PlainFolder(const std::wstring& folder, Report& report) {
+  const FolderProblem problem = CheckPlainFolder(folder);
+  if (problem.empty()) return 0;
+  report.Line(L'B', problem);
+  return 1;
+}
+
+int FolderRights(const std::wstring& folder, Report& report) {
+  std::wstring sddl;
+  const FolderProblem problem = ReadFolderSecurity(folder, sddl);
+  if (!problem.empty()) {
+    report.Line(L'B', problem);
+    return 1;
+  }
+  report.Line(L'R', sddl);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -487,14 +517,17 @@ int wmain(int argc, wchar_t** argv) {
   const std::set<std::wstring> with_report_only = {L"find",         L"stop",          L"service-installed",
                                                    L"service-stop", L"service-start", L"service-remove",
                                                    L"elevated"};
-  const bool with_one = command == L"check" || command == L"remove" || command == L"service-register";
-  const bool with_two = command == L"run-elevated";
-  if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one && argc == 4) ||
-        (with_two && argc == 5))) {
+  const std::set<std::wstring> with_one = {L"check", L"remove", L"program-folder", L"plain-folder",
+                                           L"folder-rights"};
+  const std::set<std::wstring> with_two = {L"run-elevated", L"run-unelevated", L"service-register"};
+  if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one.count(command) != 0 && argc == 4) ||
+        (with_two.count(command) != 0 && argc == 5))) {
     std::fputws(
         L"usage: installer-helper find|stop|service-installed|service-stop|service-start|service-remove|"
-        L"elevated REPORT | check|remove KEEP REPORT | service-register FOLDER REPORT | "
-        L"run-elevated PROGRAM ARGUMENTS REPORT\n",
+        L"elevated REPORT | check|remove KEEP REPORT | program-folder|plain-folder|folder-rights FOLDER "
+        L"REPORT | "
+        L"service-register PROGRAM_FOLDER DATA_FOLDER REPORT | run-elevated PROGRAM ARGUMENTS REPORT | "
+        L"run-unelevated PROGRAM FOLDER REPORT\n",
         stderr);
     return 2;
   }
@@ -507,12 +540,16 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"stop") status = Stop(report);
   if (command == L"remove") status = Remove(argv[2], report);
   if (command == L"service-installed") status = station_service::Installed(report);
-  if (command == L"service-register") status = station_service::Register(argv[2], report);
+  if (command == L"program-folder") status = station_service::PrepareProgramFolder(argv[2], report);
+  if (command == L"service-register") status = station_service::Register(argv[2], argv[3], report);
   if (command == L"service-stop") status = station_service::Stop(report);
   if (command == L"service-start") status = station_service::Start(report);
   if (command == L"service-remove") status = station_service::Remove(report);
+  if (command == L"plain-folder") status = PlainFolder(argv[2], report);
+  if (command == L"folder-rights") status = FolderRights(argv[2], report);
   if (command == L"elevated") status = IsElevated() ? 0 : 1;
   if (command == L"run-elevated") status = RunElevated(argv[2], argv[3], report);
+  if (command == L"run-unelevated") status = RunUnelevated(argv[2], argv[3], report);
   CoUninitialize();
   return status;
 }

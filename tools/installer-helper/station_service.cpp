@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "folder_rights.h"
+#include "service_sid.h"
 #include "system_message.h"
 
 namespace station_service {
@@ -20,6 +21,8 @@ constexpr wchar_t kDescription[] =
     L"Monitora as alterações de preço do banco de dados do posto e as envia ao serviço de preços, também "
     L"sem usuário conectado. O programa Vigilato, iniciado com o Windows, mostra e controla este serviço.";
 constexpr wchar_t kProgramName[] = L"vigilato-service.exe";
+// How the service is told the station's data folder (service/data_folder.h).
+constexpr wchar_t kDataFolderSwitch[] = L"/DADOS=";
 // A least-privilege account of Windows' own: no password, no rights beyond a user's, anonymous on the
 // network (the station's database and the price service need none).
 constexpr wchar_t kAccount[] = L"NT AUTHORITY\\LocalService";
@@ -30,11 +33,24 @@ constexpr wchar_t kAccount[] = L"NT AUTHORITY\\LocalService";
 constexpr wchar_t kServiceSecurity[] =
     L"D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;AU)"
     L"(A;;CCLCRPWPDTLOCR;;;IU)";
+// The only privilege the service keeps in its process (Windows takes every other one from it, the
+// account's SeImpersonatePrivilege among them): the one every process needs to walk folders.
+constexpr wchar_t kRequiredPrivileges[] = L"SeChangeNotifyPrivilege\0";
+// The rights of the folders, with the service's own SID (NT SERVICE\Vigilato, in the service's process with
+// the SID type "unrestricted") in place of %1: the Administrators own each, none inherits from above.
+// The program folder: only administrators (and the system) change what the service runs; users and the
+// service read and run it.
+constexpr wchar_t kProgramFolderSecurity[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;OICI;0x1200a9;;;%1)";
+// LOG, shared by the desktop program and the service: both make and change the log files in it, nobody but
+// administrators removes, renames or re-rights the folder itself (so it is never swapped for a link).
+constexpr wchar_t kLogFolderSecurity[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200ab;;;%1)(A;OIIO;0x1301bf;;;%1)(A;;0x1200ab;;;BU)"
+    L"(A;OIIO;0x1301bf;;;BU)";
 // The status the service leaves for the desktop program: written by the service (and administrators),
 // read by the station's users, never written by them.
 constexpr wchar_t kStatusFolderSecurity[] =
-    L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;LS)(A;OICI;0x1200a9;;;BU)";
-constexpr DWORD kModify = 0x1301bf;       // read, write, execute and delete
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;%1)(A;OICI;0x1200a9;;;BU)";
 constexpr DWORD kReadExecute = 0x1200a9;  // read and execute
 // Restarts after a crash or a failing end: soon, again a little later, then every five minutes (the last
 // action repeats); a day without failure starts the count again.
@@ -59,7 +75,20 @@ class Handle {
 
 DWORD Succeeded(BOOL done) { return done ? ERROR_SUCCESS : GetLastError(); }
 
-std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+// An argument of a command line in quotes, as a program's start-up code reads it back: backslashes
+// before the closing quote doubled ("C:\\" stays C:\\).
+std::wstring Quoted(const std::wstring& argument) {
+  std::wstring quoted = L"\"" + argument;
+  for (auto at = argument.size(); at > 0 && argument[at - 1] == L'\\'; --at) quoted += L'\\';
+  return quoted + L"\"";
+}
+
+std::wstring WithServiceSid(const std::wstring& sddl, const std::wstring& sid) {
+  std::wstring result = sddl;
+  for (auto at = result.find(L"%1"); at != std::wstring::npos; at = result.find(L"%1", at + sid.size()))
+    result.replace(at, 2, sid);
+  return result;
+}
 
 std::wstring StateName(DWORD state) {
   switch (state) {
@@ -95,18 +124,18 @@ SC_HANDLE OpenStationService(DWORD access, DWORD& error) {
   return service;
 }
 
-DWORD CreateOrUpdate(const std::wstring& program, SC_HANDLE& service) {
+DWORD CreateOrUpdate(const std::wstring& command, SC_HANDLE& service) {
   const Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
   if (!manager) return GetLastError();
   service = OpenServiceW(manager.get(), kServiceName, SERVICE_ALL_ACCESS);
   if (service != nullptr) {
     return Succeeded(ChangeServiceConfigW(service, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START,
-                                          SERVICE_ERROR_NORMAL, Quoted(program).c_str(), nullptr, nullptr,
-                                          nullptr, kAccount, L"", kDisplayName));
+                                          SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,
+                                          kAccount, L"", kDisplayName));
   }
   service = CreateServiceW(manager.get(), kServiceName, kDisplayName, SERVICE_ALL_ACCESS,
                            SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                           Quoted(program).c_str(), nullptr, nullptr, nullptr, kAccount, L"");
+                           command.c_str(), nullptr, nullptr, nullptr, kAccount, L"");
   return service != nullptr ? ERROR_SUCCESS : GetLastError();
 }
 
@@ -156,16 +185,64 @@ DWORD SetServiceSecurity(SC_HANDLE service) {
   return result;
 }
 
-DWORD GrantServiceAccount(const std::wstring& folder, DWORD access) {
-  BYTE sid[SECURITY_MAX_SID_SIZE] = {};
-  DWORD size = sizeof(sid);
-  if (!CreateWellKnownSid(WinLocalServiceSid, nullptr, sid, &size)) return GetLastError();
-  return GrantFolderAccess(folder, sid, access);
+// What the report adds to the rights of a folder where they cannot be read back to check them.
+std::wstring RightsNote() {
+  return FolderRightsKept() ? std::wstring()
+                            : std::wstring(L" (não conferidas: o Wine não guarda permissões)");
+}
+
+// Where the manager does not keep a setting through its function (Wine's), it is written where Windows'
+// own keeps it, in the service's key, and read from there at the next start.
+DWORD SetInServiceKey(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+  return static_cast<DWORD>(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServiceKey, name, type, data, size));
+}
+
+std::vector<BYTE> QueryConfig2(SC_HANDLE service, DWORD level) {
+  DWORD size = 0;
+  QueryServiceConfig2W(service, level, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || !QueryServiceConfig2W(service, level, buffer.data(), size, &size)) buffer.clear();
+  return buffer;
+}
+
+DWORD SetRequiredPrivileges(SC_HANDLE service) {
+  std::wstring privileges(kRequiredPrivileges, std::size(kRequiredPrivileges));
+  SERVICE_REQUIRED_PRIVILEGES_INFOW info{privileges.data()};
+  ChangeServiceConfig2W(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &info);
+  const std::vector<BYTE> read = QueryConfig2(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO);
+  if (!read.empty()) {
+    const auto* kept = reinterpret_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(read.data());
+    if (kept->pmszRequiredPrivileges != nullptr &&
+        std::wstring(kept->pmszRequiredPrivileges) == L"SeChangeNotifyPrivilege" &&
+        kept->pmszRequiredPrivileges[std::wstring(kept->pmszRequiredPrivileges).size() + 1] == L'\0') {
+      return ERROR_SUCCESS;
+    }
+  }
+  return SetInServiceKey(L"RequiredPrivileges", REG_MULTI_SZ, privileges.data(),
+                         static_cast<DWORD>(privileges.size() * sizeof(wchar_t)));
+}
+
+DWORD SetServiceSidType(SC_HANDLE service) {
+  SERVICE_SID_INFO info{SERVICE_SID_TYPE_UNRESTRICTED};
+  ChangeServiceConfig2W(service, SERVICE_CONFIG_SERVICE_SID_INFO, &info);
+  const std::vector<BYTE> read = QueryConfig2(service, SERVICE_CONFIG_SERVICE_SID_INFO);
+  if (read.size() >= sizeof(SERVICE_SID_INFO) &&
+      reinterpret_cast<const SERVICE_SID_INFO*>(read.data())->dwServiceSidType ==
+          SERVICE_SID_TYPE_UNRESTRICTED) {
+    return ERROR_SUCCESS;
+  }
+  const DWORD type = SERVICE_SID_TYPE_UNRESTRICTED;
+  return SetInServiceKey(L"ServiceSidType", REG_DWORD, &type, sizeof(type));
+}
+
+// What a setting gives: empty when it was applied, else why not.
+std::wstring Outcome(DWORD result) {
+  return result == ERROR_SUCCESS ? std::wstring() : SystemMessage(result);
 }
 
 struct Setting {
   std::wstring what;
-  std::function<DWORD()> apply;
+  std::function<std::wstring()> apply;
   bool needed;  // without it the service cannot do its work; otherwise a warning
 };
 
@@ -185,37 +262,76 @@ int Installed(Report& report) {
   return 0;
 }
 
-int Register(const std::wstring& folder, Report& report) {
+int PrepareProgramFolder(const std::wstring& folder, Report& report) {
+  const std::wstring sid = ServiceSidText(kServiceName);
+  const std::wstring problem =
+      sid.empty()
+          ? std::wstring(L"o SID do serviço não pôde ser calculado")
+          : SetProtectedFolder(folder, WithServiceSid(kProgramFolderSecurity, sid), ForeignOwner::kTakeOver);
+  if (!problem.empty()) {
+    report.Line(L'B', L"pasta do programa do serviço: " + problem);
+    return 1;
+  }
+  report.Line(L'V', L"pasta do programa do serviço: " + folder +
+                        L", que só administradores alteram (usuários e o serviço leem e executam): " +
+                        WithServiceSid(kProgramFolderSecurity, sid) + RightsNote());
+  return 0;
+}
+
+int Register(const std::wstring& program_folder, const std::wstring& data_folder, Report& report) {
+  const std::wstring command =
+      Quoted(program_folder + L"\\" + kProgramName) + L" " + kDataFolderSwitch + Quoted(data_folder);
   SC_HANDLE raw = nullptr;
-  const DWORD created = CreateOrUpdate(folder + L"\\" + kProgramName, raw);
+  const DWORD created = CreateOrUpdate(command, raw);
   const Handle service(raw);
   if (created != ERROR_SUCCESS) {
     report.Line(L'B', L"o serviço Vigilato não pôde ser registrado (" + SystemMessage(created) + L")");
     return 1;
   }
-  report.Line(L'V', L"registrado: " + folder + L"\\" + kProgramName + L", conta " + kAccount);
+  report.Line(L'V', L"registrado: " + command + L", conta " + kAccount);
+  const std::wstring sid = ServiceSidText(kServiceName);
+  std::vector<unsigned char> sid_bytes = ServiceSid(kServiceName);
+  const auto folder_rights = [&](const std::wstring& folder, const wchar_t* sddl, ForeignOwner foreign) {
+    return sid.empty() ? std::wstring(L"o SID do serviço não pôde ser calculado")
+                       : SetProtectedFolder(folder, WithServiceSid(sddl, sid), foreign);
+  };
+  const SC_HANDLE handle = service.get();
   const std::vector<Setting> settings = {
-      {L"início automático atrasado", [&] { return SetDelayedStart(service.get()); }, true},
-      {L"descrição", [&] { return SetDescription(service.get()); }, false},
-      {L"recuperação: reiniciar após 10 s, 1 min e a cada 5 min", [&] { return SetRecovery(service.get()); },
-       false},
+      {L"início automático atrasado", [&] { return Outcome(SetDelayedStart(handle)); }, true},
+      {L"descrição", [&] { return Outcome(SetDescription(handle)); }, false},
+      {L"recuperação: reiniciar após 10 s, 1 min e a cada 5 min",
+       [&] { return Outcome(SetRecovery(handle)); }, false},
       {L"recuperação também quando o serviço termina com erro",
-       [&] { return SetRecoveryOnFailingEnd(service.get()); }, false},
+       [&] { return Outcome(SetRecoveryOnFailingEnd(handle)); }, false},
       {L"usuários conectados podem iniciar, parar, pausar e continuar o serviço",
-       [&] { return SetServiceSecurity(service.get()); }, true},
-      {L"a conta do serviço lê " + folder, [&] { return GrantServiceAccount(folder, kReadExecute); }, true},
-      {L"a conta do serviço grava em " + folder + L"\\LOG",
-       [&] { return GrantServiceAccount(folder + L"\\LOG", kModify); }, true},
-      {L"a conta do serviço grava em " + folder + L"\\Status, que os usuários leem",
-       [&] { return SetOwnFolderRights(folder + L"\\Status", kStatusFolderSecurity); }, true},
+       [&] { return Outcome(SetServiceSecurity(handle)); }, true},
+      {L"privilégios do serviço: só SeChangeNotifyPrivilege",
+       [&] { return Outcome(SetRequiredPrivileges(handle)); }, true},
+      {L"SID próprio do serviço (NT SERVICE\\Vigilato, " + sid + L")",
+       [&] { return Outcome(SetServiceSidType(handle)); }, true},
+      {L"o serviço lê a pasta " + data_folder + L" (só a pasta)" + RightsNote(),
+       [&] {
+         return sid_bytes.empty() ? std::wstring(L"o SID do serviço não pôde ser calculado")
+                                  : GrantFolderOnly(data_folder, sid_bytes.data(), kReadExecute);
+       },
+       true},
+      {L"o serviço e os usuários gravam registros em " + data_folder +
+           L"\\LOG, que só administradores removem ou renomeiam: " + WithServiceSid(kLogFolderSecurity, sid) +
+           RightsNote(),
+       [&] { return folder_rights(data_folder + L"\\LOG", kLogFolderSecurity, ForeignOwner::kTakeOver); },
+       true},
+      {L"o serviço grava em " + data_folder + L"\\Status, que os usuários leem: " +
+           WithServiceSid(kStatusFolderSecurity, sid) + RightsNote(),
+       [&] { return folder_rights(data_folder + L"\\Status", kStatusFolderSecurity, ForeignOwner::kRemake); },
+       true},
   };
   int failed = 0;
   for (const auto& setting : settings) {
-    const DWORD result = setting.apply();
-    if (result == ERROR_SUCCESS) {
+    const std::wstring problem = setting.apply();
+    if (problem.empty()) {
       report.Line(L'V', setting.what);
     } else {
-      report.Line(setting.needed ? L'B' : L'A', setting.what + L" (" + SystemMessage(result) + L")");
+      report.Line(setting.needed ? L'B' : L'A', setting.what + L" (" + problem + L")");
       failed += setting.needed ? 1 : 0;
     }
   }
