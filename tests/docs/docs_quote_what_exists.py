@@ -9,7 +9,7 @@ block. Each is checked for what it names:
     program (the option appears in its sources); `ctest -R REGEX` matches a test, `ctest -L LABEL` names a
     label, `cmake --build DIR --target T` names a target;
   - a lone `--option`: some script or program of the tree takes it; `-DVIGILATO_...` is an option of the
-    build; `/SERVICE` and the like, an option of the installer;
+    build; `/SERVICE` and the like, an option of the installer (or `/DADOS=`, of the service's program);
   - a code file named by itself (`worker_host.h`, `service_on_firebird_server.sh`): one is in the tree;
   - a name in snake_case, CamelCase or `VIGILATO_...` (a test, a target, a class, a constant, a variable):
     it is a test, a target, or a word of the sources, scripts or build files.
@@ -235,7 +235,8 @@ def span_faults(span: str, tree: Tree) -> list[str]:
         return [] if re.search(rf"\b{name}\b", tree.cmake) else [f"{first}: no such option of the build"]
     if re.fullmatch(r"/[A-Z]+=?", first):
         nsi = (tree.root / "installer" / "vigilato.nsi").read_text(encoding="utf-8")
-        return [] if first in ("/S", "/D", "/D=") or f'"{first}"' in nsi else [f"{first}: no option of the installer"]
+        known = first in ("/S", "/D", "/D=") or f'"{first}"' in nsi or tree.mentions(f'L"{first}"')
+        return [] if known else [f"{first}: no option of the installer or of the service's program"]
     if re.match(rf"^({'|'.join(TREE_FOLDERS)})/", first):
         return [] if tree.path_exists(first) else [f"{first}: no such path in the tree"]
     if BUILD_FOLDER.match(first):
