@@ -275,6 +275,39 @@ TEST(HeadlessService, OneWorkerPerStationAndACrashedHolderLetsGo) {
   EXPECT_TRUE(beside.EndsWith(0)) << beside.Report();
 }
 
+// A daemon refused by a lock another process holds keeps running and publishes once the lock is let go:
+// holding the station's guard never stops its monitoring for good.
+TEST(HeadlessService, ADaemonRefusedByAHeldGuardPublishesOnceItIsLetGo) {
+  testing::ServerStation station(4);
+  if (!station.Available()) GTEST_SKIP() << station.Reason();
+  std::string fuel;
+  station.Select("select cod_barra from tab_item where ind_combustivel = 'S'",
+                 [&](const FbQuery& row) { fuel = row.FieldText("cod_barra"); });
+  ASSERT_FALSE(fuel.empty());
+  // The holder names no database: it holds the station's guard and publishes nothing.
+  auto holder = std::make_unique<Headless>(station.Folder(), "NENHUM", "POSTO", "Combustivel");
+  ASSERT_TRUE(holder->Started());
+  ASSERT_TRUE(Eventually([&] { return holder->Printed("worker running"); }, 60s)) << holder->Report();
+
+  Headless daemon(station.Folder(), testing::ServerStation::kAlias, station.Settings().HostClone(),
+                  "Combustivel");
+  ASSERT_TRUE(daemon.Started());
+  ASSERT_TRUE(Eventually(
+      [&] { return daemon.PrintedError("Outro monitor de preços já está em execução neste computador"); },
+      60s))
+      << daemon.Report();
+  EXPECT_FALSE(station.Simulator().Record().Latest(fuel).has_value()) << "published while refused";
+
+  holder->Signal(SIGKILL);
+  EXPECT_FALSE(holder->EndsWith(0));  // waits until it is gone
+  holder.reset();
+  EXPECT_TRUE(Eventually([&] { return station.Simulator().Record().Latest(fuel).has_value(); }, 90s))
+      << "nothing published after the guard was let go\n"
+      << daemon.Report();
+  daemon.Signal(SIGTERM);
+  EXPECT_TRUE(daemon.EndsWith(0)) << daemon.Report();
+}
+
 // A server that takes the connection and never answers (a server PC gone dead under its TCP stack, here
 // a server stopped in its tracks) neither holds back READY=1, which systemd waits for only so long before
 // it kills and restarts the daemon, nor the end: SIGTERM is answered within seconds, the connection left.
