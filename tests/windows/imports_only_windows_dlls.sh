@@ -8,9 +8,11 @@
 set -euo pipefail
 objdump=$1
 shift
-# Lower case. msvcrt.dll is the C runtime every Windows has in system32.
+# Lower case. msvcrt.dll is the C runtime every Windows has in system32; oleaut32.dll is OLE Automation
+# (the installer helper asks Explorer, through its automation interface, to start a program as the user).
 windows_dlls=" kernel32.dll advapi32.dll user32.dll gdi32.dll shell32.dll ole32.dll ws2_32.dll crypt32.dll
- secur32.dll bcrypt.dll msvcrt.dll iphlpapi.dll normaliz.dll wldap32.dll comctl32.dll msimg32.dll mpr.dll "
+ secur32.dll bcrypt.dll msvcrt.dll iphlpapi.dll normaliz.dll wldap32.dll comctl32.dll msimg32.dll mpr.dll
+ oleaut32.dll "
 # Functions of the DLLs above that Windows 7 lacks (per-monitor resolution, Windows 8's and 10's
 # additions).
 newer_than_windows_7=" GetDpiForWindow GetDpiForSystem GetDpiForMonitor AdjustWindowRectExForDpi
