@@ -28,6 +28,9 @@ struct DesktopProgramOptions {
   // Where the Windows service runs the station's worker (app/desktop_role.h): its control, and the program
   // is its view, running no worker of its own. None: the program runs the worker.
   ServiceControl* service = nullptr;
+  // Takes the station's worker guard, should the service go from under the program (deleted, or disabled
+  // and stopped) and the program run the worker itself.
+  std::function<void()> take_worker_guard;
   // The status file the service publishes; STATUS\vigilato-service.status beside the program unless given.
   std::filesystem::path service_status_file;
 };

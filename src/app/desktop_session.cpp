@@ -34,9 +34,11 @@ bool DesktopSession::Start() {
   return false;
 }
 
-void DesktopSession::ViewService(ServiceControl& service, std::filesystem::path status_file) {
+void DesktopSession::ViewService(ServiceControl& service, std::filesystem::path status_file,
+                                 std::function<void()> take_worker_guard) {
   service_ = &service;
   service_status_file_ = std::move(status_file);
+  take_worker_guard_ = std::move(take_worker_guard);
 }
 
 WorkerControl* DesktopSession::MakeInstancesAndMainWindow() {
@@ -47,7 +49,8 @@ WorkerControl* DesktopSession::MakeInstancesAndMainWindow() {
   // Every dialog below may have been ended by the end of the session; start-up then goes no further.
   if (ending_) return nullptr;
   TThreadMonitoraPreco& worker = host_.MakeWorker();
-  return &shell_.MakeMainWindow(dm, settings, worker);
+  control_ = &shell_.MakeMainWindow(dm, settings, worker);
+  return control_;
 }
 
 void DesktopSession::RunViewStartupSteps() {
@@ -59,11 +62,39 @@ void DesktopSession::RunViewStartupSteps() {
   control.RefuseToRun();
   settings.LoadParams();
   const auto now = std::chrono::system_clock::now();
-  service_view_.emplace(*service_, service_status_file_, now);
+  service_view_.emplace(*service_, service_status_file_, now, end_wait_limit_);
   service_view_->Refresh(now);
-  shell_.PutTrayUp();
+  // The window opens, or not, on the manager's first answer; the events are served meanwhile, and a
+  // manager that does not answer within the end's bound leaves the service shown as starting.
+  const auto deadline = std::chrono::steady_clock::now() + end_wait_limit_;
+  while (!ending_ && !service_view_->WaitForManager(std::chrono::milliseconds(50)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    shell_.ServeEventsBriefly();
+  }
+  if (ending_) return;
+  service_view_->Refresh(std::chrono::system_clock::now());
+  PutTrayUp();
   shell_.ViewService(*service_view_);
+  if (TakeWorkerIfServiceGone()) return;
   if (ShowWindowAtStart(service_view_->State())) shell_.ShowMainWindow();
+}
+
+void DesktopSession::PutTrayUp() {
+  if (tray_up_) return;
+  tray_up_ = true;
+  shell_.PutTrayUp();
+}
+
+bool DesktopSession::TakeWorkerIfServiceGone() {
+  if (ending_ || shut_down_ || !service_view_ || !service_view_->ServiceGone()) return false;
+  GravaLog(kServiceGoneLogLine);
+  shell_.StopViewingService();
+  service_view_.reset();
+  service_ = nullptr;
+  if (take_worker_guard_) take_worker_guard_();
+  control_->AllowToRun();
+  RunWorkerSteps(*control_);
+  return true;
 }
 
 void DesktopSession::RunStartupSteps() {
@@ -73,7 +104,10 @@ void DesktopSession::RunStartupSteps() {
   }
   WorkerControl* const made = MakeInstancesAndMainWindow();
   if (made == nullptr) return;
-  WorkerControl& control = *made;
+  RunWorkerSteps(*made);
+}
+
+void DesktopSession::RunWorkerSteps(WorkerControl& control) {
   TDM& dm = *host_.DM();
   TSettings& settings = *host_.Settings();
   TThreadMonitoraPreco& worker = *host_.Worker();
@@ -94,7 +128,7 @@ void DesktopSession::RunStartupSteps() {
   const bool connect_succeeded = host_.ConnectWorker([this] { shell_.ServeEventsBriefly(); });
   // A missing alias is told in a message box.
   if (ending_) return;
-  shell_.PutTrayUp();
+  PutTrayUp();  // once: the tray of the service's view stays up
   worker.SetActive(true);
   const StartupOutcome outcome = DecideStartup(connect_succeeded, dm.Connected(),
                                                IsAliasConfigured(settings.AliasOrv(), host_.AliasFile()));

@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ namespace vigilato {
 // connection to a database server that does not answer).
 inline constexpr const char* kWorkerLeftAtSessionEndLogLine =
     "Fim da sess\u00e3o: o monitor n\u00e3o terminou a tempo (conex\u00e3o ao banco de dados em andamento)";
+
+// Logged when the service the program was the view of has gone from under it (deleted, or disabled and
+// stopped): the program runs the worker itself from then on.
+inline constexpr const char* kServiceGoneLogLine =
+    "O servi\u00e7o do Windows foi removido ou desativado: o programa passa a monitorar";
 
 // What a second copy says before it ends: one copy runs per settings folder (platform/single_instance.h).
 inline constexpr const char* kAlreadyRunningMessage = "O Monitorador de troca de preços já está em execução.";
@@ -85,8 +91,11 @@ class DesktopShell {
   // returns to its loop, none opens any more, and no other thread waits for one.
   virtual void EndDialogs() {}
   // Where the Windows service runs the worker: the window and the tray (both made) show and control the
-  // service through `view` from now on. The view lives until ReleaseViews.
+  // service through `view` from now on. The view lives until ReleaseViews or StopViewingService.
   virtual void ViewService(ServiceView& /*view*/) {}
+  // The service is gone: the window and the tray show and control this program's worker from now on;
+  // the view is about to go.
+  virtual void StopViewingService() {}
 };
 
 class DesktopSession {
@@ -99,10 +108,19 @@ class DesktopSession {
   // Before Start: the Windows service runs the station's worker, and this program is its view and
   // control (app/service_view.h), reading the status it publishes in `status_file`. Its own worker is made,
   // as the views need one, but stays at its gate: never connected, never resumed.
-  void ViewService(ServiceControl& service, std::filesystem::path status_file);
+  // `take_worker_guard`: takes the station's worker guard (platform/worker_guard.h), should the service
+  // go from under the program and the program run the worker itself.
+  void ViewService(ServiceControl& service, std::filesystem::path status_file,
+                   std::function<void()> take_worker_guard = {});
   bool ViewsService() const { return service_ != nullptr; }
   // The view of the service once start-up made it; null when this program runs the worker.
   ServiceView* Service() { return service_view_ ? &*service_view_ : nullptr; }
+
+  // After a refresh of the service's view: where the service has gone from under the program (deleted, or
+  // disabled and stopped), the program runs the worker itself, as it would have at its start (the guard
+  // taken, the database connected, the worker resumed). Whether it did. Not while a refresh is on the
+  // stack: the view goes.
+  bool TakeWorkerIfServiceGone();
 
   // Runs start-up. False when an error ended it; the shell has reported it then.
   bool Start();
@@ -129,6 +147,9 @@ class DesktopSession {
   void RunStartupSteps();
   // Start-up as the service's view: the settings (a first start's dialog), the views over the service.
   void RunViewStartupSteps();
+  void PutTrayUp();
+  // Start-up's steps that run the worker, with the instances and the window made.
+  void RunWorkerSteps(WorkerControl& control);
   // Start-up's first steps, the same in both roles: the database module, the settings (a first start's
   // dialog), the worker (paused) and the main window over them; null when the session ended meanwhile.
   WorkerControl* MakeInstancesAndMainWindow();
@@ -141,8 +162,11 @@ class DesktopSession {
   WorkerHost host_;
   ServiceControl* service_ = nullptr;
   std::filesystem::path service_status_file_;
+  std::function<void()> take_worker_guard_;
+  WorkerControl* control_ = nullptr;
   std::optional<ServiceView> service_view_;
   std::chrono::milliseconds end_wait_limit_ = kEndWaitLimit;
+  bool tray_up_ = false;
   bool shut_down_ = false;
   bool ending_ = false;
 };

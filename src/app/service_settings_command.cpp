@@ -20,7 +20,8 @@ bool EditSettingsForService(TSettings& settings, TDM& dm, ServiceView& view,
   // The dialog may have connected an alias to list its hosts: the service is the station's only client.
   CloseQuietly(dm);
   if (!confirmed) return false;
-  if (const std::string error = view.SettingsSaved(); !error.empty()) report(kServiceNotToldPrefix + error);
+  // A refusal of the manager's comes later, with a refresh of the view, and is shown then.
+  view.SettingsSaved();
   return true;
 }
 

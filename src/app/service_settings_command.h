@@ -17,7 +17,8 @@ class TSettings;
 inline constexpr const char* kServiceNotToldPrefix =
     "As configurações foram gravadas, mas o serviço não pôde ser avisado: ";
 
-// True when the user confirmed. An error (of the dialog, or the service not told) goes to `report`.
+// True when the user confirmed. An error of the dialog goes to `report`; the service is told on the view's
+// own thread, and a refusal comes with a later refresh of the view (ServiceView::TakeRefusals).
 bool EditSettingsForService(TSettings& settings, TDM& dm, ServiceView& view,
                             const std::function<void(const std::string&)>& report);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/service_settings_command.h"
 #include "app/tray_status.h"
 #include "platform/atomic_file.h"
 
@@ -139,11 +140,28 @@ void DescribeServiceButtons(ServiceViewState state, MainWindowContent& content) 
   content.config_enabled = true;
 }
 
-ServiceView::ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started)
-    : control_(control), status_file_(std::move(status_file)), started_(started) {}
+ServiceView::ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started,
+                         std::chrono::milliseconds end_wait_limit)
+    : status_file_(std::move(status_file)),
+      started_(started),
+      calls_(std::make_unique<ServiceCalls>(control, end_wait_limit)) {}
+
+void ServiceView::TakeAnswers() {
+  ServiceCalls::Answers answers = calls_->Take();
+  if (answers.query) {
+    query_ = std::move(*answers.query);
+    answered_ = true;
+  }
+  for (const ServiceCalls::OrderAnswer& answer : answers.orders) {
+    if (answer.refusal.empty()) continue;
+    refusals_.push_back(
+        (answer.order == ServiceOrder::kSettingsChanged ? kServiceNotToldPrefix : kServiceRefusedPrefix) +
+        answer.refusal);
+  }
+}
 
 void ServiceView::Refresh(Time now, SteadyTime steady_now) {
-  query_ = control_.Query();
+  TakeAnswers();
   if (const std::optional<std::string> text = ReadWholeFile(status_file_)) {
     // A file being replaced, or cut short, is no news: the last whole one stays.
     if (std::optional<ServiceStatus> read = ParseServiceStatus(*text)) status_ = std::move(read);
@@ -157,13 +175,33 @@ void ServiceView::Refresh(Time now, SteadyTime steady_now) {
     }
   }
   const bool rewritten_lately = status_ && steady_now - last_rewrite_seen_ <= kServiceStatusStaleAfter;
-  state_ = DecideServiceViewState(query_, status_, now, rewritten_lately);
+  // Until the manager first answers nothing is known: the service is taken as starting.
+  state_ = answered_ ? DecideServiceViewState(query_, status_, now, rewritten_lately)
+                     : ServiceViewState::kStarting;
   if (settings_to_tell_ && TakesSettingsChange(query_.state)) {
     settings_to_tell_ = false;
-    control_.SettingsChanged();  // a refusal now leaves what it read at its start: nothing to show
+    calls_->Send(ServiceOrder::kSettingsChanged);
   } else if (query_.state == ServiceRunState::kStopped) {
     settings_to_tell_ = false;  // it reads the file when it next starts
   }
+  calls_->AskState();
+}
+
+void ServiceView::DescribeButtons(MainWindowContent& content) const {
+  DescribeServiceButtons(state_, content);
+  // An order on its way (a start may take the manager half a minute) is not sent twice, nor undone.
+  if (calls_->OrderUnderWay()) {
+    content.start_stop_enabled = false;
+    content.config_enabled = false;
+  }
+}
+
+bool ServiceView::ServiceGone() const {
+  if (!answered_) return false;
+  // A manager that cannot be asked for a moment says nothing of the service.
+  if (query_.state == ServiceRunState::kNotInstalled) return true;
+  // A disabled service still running holds the worker until it stops.
+  return query_.disabled && query_.state == ServiceRunState::kStopped;
 }
 
 WorkerStatusSnapshot ServiceView::Snapshot() const {
@@ -176,27 +214,33 @@ WorkerStatusSnapshot ServiceView::Snapshot() const {
   return snapshot;
 }
 
-std::string ServiceView::StartOrStop() {
+void ServiceView::StartOrStop() {
+  if (calls_->OrderUnderWay()) return;  // its button is disabled meanwhile
   // What the button shows is what it does: the state decided at the last refresh, the one the window
   // draws, never a newer answer of the manager's that the window has not shown.
   switch (state_) {
     case ServiceViewState::kRunning:
     case ServiceViewState::kNotResponding:
       // "Parar": a service already paused (its status late) is left as it is.
-      return query_.state == ServiceRunState::kPaused ? "" : control_.Pause();
+      if (query_.state != ServiceRunState::kPaused) calls_->Send(ServiceOrder::kPause);
+      return;
     case ServiceViewState::kPaused:
-      return control_.Continue();
+      calls_->Send(ServiceOrder::kContinue);
+      return;
     case ServiceViewState::kStopped:
-      return control_.Start();
+      calls_->Send(ServiceOrder::kStart);
+      return;
     default:
-      return "";  // starting, changing state or out of reach: the button is disabled then
+      return;  // starting, changing state or out of reach: the button is disabled then
   }
 }
 
-std::string ServiceView::SettingsSaved() {
-  if (TakesSettingsChange(query_.state)) return control_.SettingsChanged();
+void ServiceView::SettingsSaved() {
+  if (TakesSettingsChange(query_.state)) {
+    calls_->Send(ServiceOrder::kSettingsChanged);
+    return;
+  }
   settings_to_tell_ = query_.state == ServiceRunState::kStartPending;
-  return "";
 }
 
 std::vector<ServiceMessage> ServiceView::TakeNewMessages() {

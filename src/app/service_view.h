@@ -1,7 +1,10 @@
 // The desktop program as the view and control of the Windows service that runs the station's worker,
-// with no UI toolkit. It reads the service's state from the service control manager and what the worker
-// has been doing from the status file the service publishes (app/service_status_file.h), and tells the
-// shells what to show: the state in the program's words, the status area's figures, the Start/Stop button
+// with no UI toolkit. The manager is never asked on the window's thread (app/service_calls.h): each
+// refresh asks it anew on the calls' thread and shows its latest answer; the controls are sent there too
+// and their refusals taken when they come. It reads the service's state from the service control manager and
+// what the worker has been doing from the status file the service publishes (app/service_status_file.h), and
+// tells the shells what to show: the state in the program's words, the status area's figures, the Start/Stop
+// button
 // ("Parar" pauses the service, "Iniciar" continues it or starts it when stopped) and the messages the
 // service had for the user, each shown once. The settings dialog stays the desktop's: saved, the service
 // is told to read them again (PARAMCHANGE).
@@ -13,14 +16,19 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/desktop_content.h"
+#include "app/service_calls.h"
 #include "app/service_status_file.h"
 #include "app/worker_control.h"
+#include "app/worker_host.h"
 #include "app/worker_status.h"
 #include "platform/service_control.h"
 #include "platform/user_notifier.h"
@@ -48,6 +56,9 @@ inline constexpr std::chrono::seconds kServiceStatusStaleAfter{30};
 ServiceViewState DecideServiceViewState(const ServiceQuery& query, const std::optional<ServiceStatus>& status,
                                         WorkerStatusSnapshot::Time now, bool rewritten_lately);
 
+// Said when the manager refused "Parar"/"Iniciar"; the reason follows.
+inline constexpr const char* kServiceRefusedPrefix = "O servi\u00e7o n\u00e3o atendeu: ";
+
 // The state in the program's words, as the window's "Monitoramento:" line and the tray's hint tell it.
 std::string ServiceStateText(ServiceViewState state, const ServiceQuery& query,
                              const std::optional<ServiceStatus>& status);
@@ -70,10 +81,20 @@ class ServiceView {
   using SteadyTime = std::chrono::steady_clock::time_point;
 
   // `started`: the desktop's start; messages the service wrote before it were meant for nobody here.
-  ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started);
+  // `end_wait_limit`: how long the view's end waits for a call of the manager's under way.
+  ServiceView(ServiceControl& control, std::filesystem::path status_file, Time started,
+              std::chrono::milliseconds end_wait_limit = kEndWaitLimit);
 
-  // Asks the manager and reads the status file again; `steady_now` times how long it has not changed.
+  // Called on another thread when the manager has answered: the shell refreshes on its own thread then.
+  void OnAnswer(std::function<void()> answered) { calls_->SetAnswered(std::move(answered)); }
+  // Takes what the manager has answered since the last refresh (shown from now on), reads the status
+  // file again and asks the manager anew (its answer comes later); `steady_now` times how long the
+  // status has not changed. Never waits on the manager.
   void Refresh(Time now, SteadyTime steady_now = std::chrono::steady_clock::now());
+  // Waits at most `limit` until no call to the manager waits or is under way; whether none is left.
+  bool WaitForManager(std::chrono::milliseconds limit) const { return calls_->WaitUntilIdle(limit); }
+  // The manager has answered at least once.
+  bool Answered() const { return answered_; }
 
   ServiceViewState State() const { return state_; }
   WorkerControl::State WorkerState() const { return WorkerStateShown(state_); }
@@ -81,16 +102,22 @@ class ServiceView {
   WorkerStatusSnapshot Snapshot() const;
   // The database as the running service last saw it; a service that does not run connects nothing.
   bool Connected() const { return Snapshot().connected.value_or(false); }
-  void DescribeButtons(MainWindowContent& content) const { DescribeServiceButtons(state_, content); }
+  // As the state says, but no button while an order is on its way to the manager.
+  void DescribeButtons(MainWindowContent& content) const;
+  // The service is gone from under the desktop: no longer installed, or disabled and stopped. The
+  // desktop then runs the worker itself, as it would have at its start.
+  bool ServiceGone() const;
 
   // "Parar"/"Iniciar" as the window shows them (the state of the last Refresh): pauses a running
-  // service, continues a paused one, starts a stopped one; nothing while it starts or changes state.
-  // Empty when the manager took it, otherwise why not.
-  std::string StartOrStop();
+  // service, continues a paused one, starts a stopped one; nothing while it starts or changes state, or
+  // while an order is on its way. The manager's refusal comes with a later refresh (TakeRefusals).
+  void StartOrStop();
   // The settings file was saved: the service reads it again (PARAMCHANGE). A service that does not run
   // reads the file when it starts anyway: nothing is sent then, and one still starting is told once a
-  // refresh finds it running. Empty when the manager took it, or nothing was to be sent.
-  std::string SettingsSaved();
+  // refresh finds it running. A refusal comes with a later refresh (TakeRefusals).
+  void SettingsSaved();
+  // The manager's refusals of the orders sent, in the program's words, since the last call.
+  std::vector<std::string> TakeRefusals() { return std::exchange(refusals_, {}); }
 
   // The messages the service wrote since the last call (and since the desktop started), oldest first.
   std::vector<ServiceMessage> TakeNewMessages();
@@ -98,7 +125,8 @@ class ServiceView {
   void DeliverNewMessages(UserNotifier& notifier);
 
  private:
-  ServiceControl& control_;
+  void TakeAnswers();
+
   std::filesystem::path status_file_;
   Time started_;
   ServiceQuery query_;
@@ -109,9 +137,13 @@ class ServiceView {
   ServiceViewState state_ = ServiceViewState::kStarting;
   // Saved while the service was starting (it may have read the file already): told once it runs.
   bool settings_to_tell_ = false;
+  bool answered_ = false;
+  std::vector<std::string> refusals_;
   // The last message shown, by the process that wrote it and its number.
   unsigned long messages_process_ = 0;
   std::uint64_t last_message_shown_ = 0;
+  // Last: it ends first, waiting for a call under way at most its limit.
+  std::unique_ptr<ServiceCalls> calls_;
 };
 
 }  // namespace vigilato

@@ -45,6 +45,8 @@ class WorkerControl {
   // From now on Resume does nothing: another process runs the station's worker, so this one stays at
   // its gate whatever the user presses.
   void RefuseToRun() { run_refused_ = true; }
+  // The service that ran the station's worker is gone: this one may run from now on.
+  void AllowToRun() { run_refused_ = false; }
 
   // Runs `work` on the main thread as soon as the worker waits at its gate (at once when it already
   // does), then resumes the worker if it was running before. Returns false, and drops `work`, while an

@@ -13,17 +13,21 @@
 #include <vector>
 
 #include "app/main_thread_queue.h"
+#include "app/service_status_file.h"
+#include "app/service_view.h"
 #include "app/tray_status.h"
 #include "app/worker_connection.h"
 #include "app/worker_control.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "monitor/thread_monitora_preco.h"
+#include "platform/cp1252.h"
 #include "platform/ini_file.h"
 #include "platform/worker_guard.h"
 #include "support/monitor_log.h"
 #include "support/recording_notifier.h"
 #include "support/seeded_database.h"
+#include "support/stand_in_service_manager.h"
 #include "support/temp_folder.h"
 
 namespace vigilato {
@@ -68,12 +72,21 @@ class RecordingShell : public DesktopShell {
     main_thread.ServeUntil([] { return true; });
   }
   void EndDialogs() override { calls.push_back("end dialogs"); }
+  void ViewService(ServiceView& view) override {
+    calls.push_back("view service");
+    service_view = &view;
+  }
+  void StopViewingService() override {
+    calls.push_back("stop viewing");
+    service_view = nullptr;
+  }
 
   Strings calls;
   Strings errors;
   std::vector<SettingsValues> values_seen;  // by each dialog, as it opened
   std::deque<DialogAction> dialog_actions;
   std::unique_ptr<WorkerControl> control;
+  ServiceView* service_view = nullptr;
   testing::MainThreadQueue main_thread;
 };
 
@@ -333,6 +346,52 @@ TEST_F(DesktopSessionTest, AWorkerGuardHeldByThisProgramLetsTheWorkerRun) {
   EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
   EXPECT_TRUE(session.Status().Snapshot().worker_refused.empty());
   EXPECT_TRUE(MonitoringBegins());
+}
+
+// The desktop is the view of a running service, which holds the worker; the service is then deleted under
+// it: the desktop takes the worker guard and runs the worker itself, as it would have at its start, and
+// the window and the tray show its worker from then on. (Disabled and stopped counts as gone too:
+// ServiceView's own test.)
+TEST_F(DesktopSessionTest, AServiceDeletedUnderTheViewLetsTheDesktopRunTheWorker) {
+  WriteSettings(database_.Alias(), database_.HostName());
+  testing::StandInManager manager;
+  ServiceQuery running;
+  running.state = ServiceRunState::kRunning;
+  running.process_id = 77;
+  manager.Set(running);
+  std::optional<WorkerGuard> guard;
+  const std::string guard_name = (folder_ / "worker.lock").string();
+  DesktopSession session(shell_, settings_file_, database_.AliasFile());
+  session.ViewService(manager, ServiceStatusFile(folder_.Path()), [&] { guard.emplace(guard_name); });
+  ASSERT_TRUE(session.Start());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "tray", "view service"}));
+  ASSERT_NE(shell_.service_view, nullptr);
+  EXPECT_FALSE(session.TakeWorkerIfServiceGone()) << "the service runs";
+  EXPECT_FALSE(guard.has_value());
+  EXPECT_FALSE(session.DM()->Connected()) << "the view connects nothing";
+
+  ServiceQuery deleted;
+  deleted.state = ServiceRunState::kNotInstalled;
+  manager.Set(deleted);
+  ServiceView& view = *shell_.service_view;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(view.WaitForManager(std::chrono::seconds(10)));
+    view.Refresh(std::chrono::system_clock::now());
+  }
+  ASSERT_TRUE(session.TakeWorkerIfServiceGone());
+  EXPECT_EQ(session.Service(), nullptr);
+  EXPECT_EQ(shell_.service_view, nullptr);
+  ASSERT_TRUE(guard.has_value()) << "the worker guard is taken before the worker runs";
+  EXPECT_TRUE(guard->Held());
+  EXPECT_EQ(shell_.calls, (Strings{"window", "tray", "view service", "stop viewing"}))
+      << "the tray stays up; the window is not shown: the database answers";
+  EXPECT_TRUE(session.DM()->Connected());
+  EXPECT_EQ(shell_.control->CurrentState(), WorkerControl::State::Running);
+  EXPECT_TRUE(MonitoringBegins());
+  EXPECT_EQ(test::MonitorLogLinesStartingWith(Utf8ToCp1252(kServiceGoneLogLine)), 1);
+  EXPECT_FALSE(session.TakeWorkerIfServiceGone()) << "once";
+  session.Shutdown();
+  EXPECT_TRUE(shell_.errors.empty());
 }
 
 }  // namespace

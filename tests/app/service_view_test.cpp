@@ -11,8 +11,10 @@
 
 #include "app/desktop_role.h"
 #include "app/main_window_refresh.h"
+#include "app/service_settings_command.h"
 #include "platform/atomic_file.h"
 #include "support/recording_notifier.h"
+#include "support/stand_in_service_manager.h"
 #include "support/temp_folder.h"
 
 namespace vigilato {
@@ -23,25 +25,20 @@ using Time = WorkerStatusSnapshot::Time;
 
 const Time kNow = Time(std::chrono::milliseconds(1765670000000));
 
-// The service control manager as a test sets it, recording the controls sent.
-class StandInManager : public ServiceControl {
- public:
-  ServiceQuery Query() const override { return query; }
-  std::string Start() override { return Sent("start"); }
-  std::string Pause() override { return Sent("pause"); }
-  std::string Continue() override { return Sent("continue"); }
-  std::string SettingsChanged() override { return Sent("paramchange"); }
+using testing::StandInManager;
+using Strings = std::vector<std::string>;
 
-  ServiceQuery query;
-  std::vector<std::string> sent;
-  std::string refusal;
+constexpr std::chrono::seconds kManagerAnswers{10};
 
- private:
-  std::string Sent(const char* control) {
-    sent.emplace_back(control);
-    return refusal;
+// A refresh whose manager's answer is in: the view asks on its own thread, so the answer to the state the
+// test has just set shows at the refresh after the one that asked.
+void RefreshAnswered(ServiceView& view, Time now, std::chrono::steady_clock::time_point steady_now) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(view.WaitForManager(kManagerAnswers));
+    view.Refresh(now, steady_now);
   }
-};
+  ASSERT_TRUE(view.WaitForManager(kManagerAnswers));
+}
 
 ServiceQuery Query(ServiceRunState state, unsigned long process_id = 77) {
   ServiceQuery query;
@@ -170,7 +167,10 @@ class ServiceViewOverFile : public ::testing::Test {
     ASSERT_EQ(ReplaceFileAtomically(file_, SerializeServiceStatus(status)), "");
   }
   // The steady clock moves as the wall clock does, unless a test says otherwise.
-  void Refresh(Time now = kNow) { view_.Refresh(now, kSteady + (now - kNow)); }
+  void Refresh(Time now = kNow) { RefreshAnswered(view_, now, kSteady + (now - kNow)); }
+  void RefreshAt(Time now, std::chrono::steady_clock::time_point steady_now) {
+    RefreshAnswered(view_, now, steady_now);
+  }
 
   static constexpr std::chrono::steady_clock::time_point kSteady{std::chrono::hours(1000)};
 
@@ -181,7 +181,7 @@ class ServiceViewOverFile : public ::testing::Test {
 };
 
 TEST_F(ServiceViewOverFile, TheRunningServicesStatusFillsTheWindow) {
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kRunning));
   ServiceStatus status = StatusOf(77, kNow - 1s);
   status.snapshot.consecutive_failed_cycles = 2;
   Write(status);
@@ -207,7 +207,7 @@ TEST_F(ServiceViewOverFile, TheRunningServicesStatusFillsTheWindow) {
 // Started before the service (a delayed start at boot): "starting", with nothing of an earlier run's
 // connection shown.
 TEST_F(ServiceViewOverFile, BeforeTheServiceHasWrittenItSaysStarting) {
-  manager_.query = Query(ServiceRunState::kRunning, 78);
+  manager_.Set(Query(ServiceRunState::kRunning, 78));
   Write(StatusOf(77, kNow - 600s));  // an earlier run's
   Refresh();
   EXPECT_EQ(view_.State(), ServiceViewState::kStarting);
@@ -222,7 +222,7 @@ TEST_F(ServiceViewOverFile, BeforeTheServiceHasWrittenItSaysStarting) {
 // The service's replacement is one step, but a file another hand left cut short, or one that is
 // replaced while read on a system without that, leaves the last whole status in place.
 TEST_F(ServiceViewOverFile, AFileCutShortKeepsTheLastWholeStatus) {
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kRunning));
   Write(StatusOf(77, kNow - 1s));
   Refresh();
   ASSERT_EQ(view_.State(), ServiceViewState::kRunning);
@@ -259,53 +259,60 @@ TEST_F(ServiceViewOverFile, StartStopSendsTheControlOfWhatTheWindowShows) {
   for (const auto& c : cases) {
     Write(StatusOf(c.status_process, kNow));
     ServiceView view(manager_, file_, kNow - 1min);
-    manager_.sent.clear();
-    manager_.query = Query(c.state);
-    view.Refresh(kNow, kSteady);
-    if (!c.rewritten_lately) view.Refresh(kNow, kSteady + kServiceStatusStaleAfter + 5s);
-    EXPECT_EQ(view.StartOrStop(), "") << c.what;
-    EXPECT_EQ(manager_.sent, c.sent) << c.what;
+    manager_.ClearSent();
+    manager_.Set(Query(c.state));
+    RefreshAnswered(view, kNow, kSteady);
+    if (!c.rewritten_lately) RefreshAnswered(view, kNow, kSteady + kServiceStatusStaleAfter + 5s);
+    view.StartOrStop();
+    ASSERT_TRUE(view.WaitForManager(kManagerAnswers));
+    EXPECT_EQ(manager_.Sent(), c.sent) << c.what;
   }
   // The manager's state changes after the window drew it: the button still does what it showed.
   Write(StatusOf(77, kNow));
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kRunning));
   Refresh();
-  manager_.query = Query(ServiceRunState::kPaused);
-  manager_.sent.clear();
-  EXPECT_EQ(view_.StartOrStop(), "");
-  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause"}));
-  manager_.sent.clear();
-  manager_.refusal = "ControlService: acesso negado";
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kPaused));
+  manager_.ClearSent();
+  view_.StartOrStop();
+  ASSERT_TRUE(view_.WaitForManager(kManagerAnswers));
+  EXPECT_EQ(manager_.Sent(), (Strings{"pause"}));
+  manager_.ClearSent();
+  manager_.Refuse("ControlService: acesso negado");
+  manager_.Set(Query(ServiceRunState::kRunning));
   Refresh();
-  EXPECT_EQ(view_.StartOrStop(), "ControlService: acesso negado");
-  EXPECT_EQ(view_.SettingsSaved(), "ControlService: acesso negado");
-  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"pause", "paramchange"}));
+  view_.StartOrStop();
+  view_.SettingsSaved();
+  Refresh();
+  EXPECT_EQ(view_.TakeRefusals(),
+            (Strings{std::string(kServiceRefusedPrefix) + "ControlService: acesso negado",
+                     std::string(kServiceNotToldPrefix) + "ControlService: acesso negado"}));
+  EXPECT_TRUE(view_.TakeRefusals().empty()) << "each refusal is shown once";
+  EXPECT_EQ(manager_.Sent(), (Strings{"pause", "paramchange"}));
 }
 
 // Whether the service still answers is told by its status's sequence changing, on the desktop's steady
 // clock: a wall clock set back or forward (on either side) neither hides a service that stopped writing
 // nor makes one that writes look dead.
 TEST_F(ServiceViewOverFile, TheServiceAnswersWhileItsSequenceMovesWhateverTheWallClocksSay) {
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kRunning));
   for (const std::chrono::minutes written_off_by : {-600min, 0min, 600min}) {
     SCOPED_TRACE(written_off_by.count());
     ServiceStatus status = StatusOf(77, kNow + written_off_by);
     status.sequence = 1;
     Write(status);
-    view_.Refresh(kNow, kSteady);
+    RefreshAt(kNow, kSteady);
     EXPECT_EQ(view_.State(), ServiceViewState::kRunning);
     status.sequence = 2;
     Write(status);
-    view_.Refresh(kNow, kSteady + 25s);
+    RefreshAt(kNow, kSteady + 25s);
     EXPECT_EQ(view_.State(), ServiceViewState::kRunning) << "a rewrite with the same time is a rewrite";
-    view_.Refresh(kNow + 20min, kSteady + 50s);
+    RefreshAt(kNow + 20min, kSteady + 50s);
     EXPECT_EQ(view_.State(), ServiceViewState::kRunning) << "no rewrite for 25 s only";
-    view_.Refresh(kNow - 20min, kSteady + 60s);
+    RefreshAt(kNow - 20min, kSteady + 60s);
     EXPECT_EQ(view_.State(), ServiceViewState::kNotResponding) << "no rewrite for 35 s";
     status.sequence = 3;
     Write(status);
-    view_.Refresh(kNow, kSteady + 61s);
+    RefreshAt(kNow, kSteady + 61s);
     EXPECT_EQ(view_.State(), ServiceViewState::kRunning);
   }
 }
@@ -314,33 +321,35 @@ TEST_F(ServiceViewOverFile, TheServiceAnswersWhileItsSequenceMovesWhateverTheWal
 // error shown; saved while it starts (it may have read the file already), it is told once it runs.
 TEST_F(ServiceViewOverFile, SettingsSavedReachAServiceThatDoesNotRunWhenItStarts) {
   Write(StatusOf(77, kNow));
-  manager_.query = Query(ServiceRunState::kStopped);
+  manager_.Set(Query(ServiceRunState::kStopped));
   Refresh();
-  EXPECT_EQ(view_.SettingsSaved(), "");
-  manager_.query = Query(ServiceRunState::kRunning);
+  view_.SettingsSaved();
+  manager_.Set(Query(ServiceRunState::kRunning));
   Refresh();
-  EXPECT_TRUE(manager_.sent.empty()) << "a stopped service reads the file when it starts";
+  EXPECT_TRUE(manager_.Sent().empty()) << "a stopped service reads the file when it starts";
 
-  manager_.query = Query(ServiceRunState::kStartPending);
+  manager_.Set(Query(ServiceRunState::kStartPending));
   Refresh();
-  EXPECT_EQ(view_.SettingsSaved(), "");
-  EXPECT_TRUE(manager_.sent.empty());
+  view_.SettingsSaved();
   Refresh();
-  EXPECT_TRUE(manager_.sent.empty()) << "still starting: it takes no control yet";
-  manager_.query = Query(ServiceRunState::kRunning);
+  EXPECT_TRUE(manager_.Sent().empty()) << "still starting: it takes no control yet";
+  manager_.Set(Query(ServiceRunState::kRunning));
   Refresh();
   Refresh();
-  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "told once it runs, once";
+  EXPECT_EQ(manager_.Sent(), (Strings{"paramchange"})) << "told once it runs, once";
 
-  manager_.sent.clear();
-  manager_.query = Query(ServiceRunState::kPaused);
+  manager_.ClearSent();
+  manager_.Set(Query(ServiceRunState::kPaused));
   Refresh();
-  EXPECT_EQ(view_.SettingsSaved(), "");
-  EXPECT_EQ(manager_.sent, (std::vector<std::string>{"paramchange"})) << "a paused service reads them too";
+  view_.SettingsSaved();
+  ASSERT_TRUE(view_.WaitForManager(kManagerAnswers));
+  EXPECT_EQ(manager_.Sent(), (Strings{"paramchange"})) << "a paused service reads them too";
+  Refresh();
+  EXPECT_TRUE(view_.TakeRefusals().empty());
 }
 
 TEST_F(ServiceViewOverFile, EachMessageOfTheServiceIsShownOnce) {
-  manager_.query = Query(ServiceRunState::kRunning);
+  manager_.Set(Query(ServiceRunState::kRunning));
   ServiceStatus status = StatusOf(77, kNow);
   status.messages = {{1, ServiceMessage::Kind::kError, kNow - 10min, "before the desktop started"},
                      {2, ServiceMessage::Kind::kError, kNow - 10s, "Erro de conexão"}};
@@ -358,13 +367,90 @@ TEST_F(ServiceViewOverFile, EachMessageOfTheServiceIsShownOnce) {
   EXPECT_EQ(notifier.Warnings(), (std::vector<std::string>{"Aviso do serviço"}));
 
   // A new run of the service numbers its messages from 1 again: they are new all the same.
-  manager_.query = Query(ServiceRunState::kRunning, 90);
+  manager_.Set(Query(ServiceRunState::kRunning, 90));
   ServiceStatus next_run = StatusOf(90, kNow + 5s);
   next_run.messages = {{1, ServiceMessage::Kind::kError, kNow + 4s, "Erro do novo serviço"}};
   Write(next_run);
   Refresh(kNow + 5s);
   view_.DeliverNewMessages(notifier);
   EXPECT_EQ(notifier.Errors(), (std::vector<std::string>{"Erro de conexão", "Erro do novo serviço"}));
+}
+
+// A start the manager takes half a minute over (it waits for the service's start-up) holds neither the
+// refreshes nor the window: they go on showing what was last known, the buttons disabled so that the order
+// is neither sent twice nor undone, and the answer (here a refusal) is shown when it comes.
+TEST_F(ServiceViewOverFile, ASlowStartHoldsNoRefreshAndItsAnswerIsShownWhenItComes) {
+  Write(StatusOf(77, kNow));
+  manager_.Set(Query(ServiceRunState::kStopped));
+  Refresh();
+  ASSERT_EQ(view_.State(), ServiceViewState::kStopped);
+  manager_.HoldStart();
+  view_.StartOrStop();
+  manager_.WaitUntilStartUnderWay();
+
+  const int queries_before = manager_.QueriesAnswered();
+  for (int second = 1; second <= 3; ++second) {
+    view_.Refresh(kNow + std::chrono::seconds(second), kSteady + std::chrono::seconds(second));
+    EXPECT_EQ(view_.State(), ServiceViewState::kStopped) << "what was last known, while the start is on";
+    MainWindowContent content;
+    view_.DescribeButtons(content);
+    EXPECT_FALSE(content.start_stop_enabled) << "no second order while one is on its way";
+    EXPECT_FALSE(content.config_enabled);
+  }
+  view_.StartOrStop();  // a click that came through all the same
+  EXPECT_EQ(manager_.QueriesAnswered(), queries_before) << "one call at a time: the start is still on";
+
+  manager_.Set(Query(ServiceRunState::kStartPending));
+  manager_.Refuse("StartService: o serviço não pôde ser iniciado");
+  manager_.ReleaseStart();
+  Refresh(kNow + 4s);
+  EXPECT_EQ(view_.State(), ServiceViewState::kStarting) << "the manager's answer after the start is shown";
+  EXPECT_EQ(view_.TakeRefusals(),
+            (Strings{std::string(kServiceRefusedPrefix) + "StartService: o serviço não pôde ser iniciado"}));
+  EXPECT_EQ(manager_.Sent(), (Strings{"start"})) << "the click during the start sent nothing";
+  MainWindowContent content;
+  view_.DescribeButtons(content);
+  EXPECT_TRUE(content.config_enabled) << "no order on its way any more";
+}
+
+// Before the manager first answers nothing is known of the service: it is shown as starting, and it is
+// not taken for gone.
+TEST_F(ServiceViewOverFile, BeforeTheManagersFirstAnswerTheServiceIsStarting) {
+  manager_.Set(Query(ServiceRunState::kNotInstalled));
+  EXPECT_FALSE(view_.Answered());
+  EXPECT_EQ(view_.State(), ServiceViewState::kStarting);
+  EXPECT_FALSE(view_.ServiceGone());
+  Refresh();
+  EXPECT_TRUE(view_.Answered());
+  EXPECT_EQ(view_.State(), ServiceViewState::kNotInstalled);
+}
+
+// Deleted, or disabled and stopped, under the desktop: the desktop is to run the worker itself. A disabled
+// service still running keeps the worker until it stops; a manager that cannot be asked for a moment says
+// nothing of the service.
+TEST_F(ServiceViewOverFile, AServiceDeletedOrDisabledAndStoppedIsGone) {
+  ServiceQuery disabled_stopped = Query(ServiceRunState::kStopped);
+  disabled_stopped.disabled = true;
+  ServiceQuery disabled_running = Query(ServiceRunState::kRunning);
+  disabled_running.disabled = true;
+  const struct {
+    const char* what;
+    ServiceQuery query;
+    bool gone;
+  } cases[] = {
+      {"deleted", Query(ServiceRunState::kNotInstalled), true},
+      {"disabled and stopped", disabled_stopped, true},
+      {"disabled, still running", disabled_running, false},
+      {"manager not reachable", Query(ServiceRunState::kUnknown), false},
+      {"no right to read it", Query(ServiceRunState::kUnreachable), false},
+      {"stopped", Query(ServiceRunState::kStopped), false},
+      {"running", Query(ServiceRunState::kRunning), false},
+  };
+  for (const auto& c : cases) {
+    manager_.Set(c.query);
+    Refresh();
+    EXPECT_EQ(view_.ServiceGone(), c.gone) << c.what;
+  }
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #   reads it again (PARAMCHANGE): a shop item it skipped before is published.
 # - A message the worker has for the user reaches the desktop's dialog once; the service shows no window.
 # - The service logs which alias file it reads, and that the desktop user's virtualised copy differs.
-# - Stopped under it, the window says so and its "Iniciar" starts the service; its process gone without a
-#   word (a crash), the window no longer says it monitors.
+# - Stopped under it, the window says so and its "Iniciar" starts the service; deleted under it, the
+#   desktop program runs the worker itself (a price change goes out); its process gone without a word (a
+#   crash), the window no longer says it monitors.
 # The tests' own desktop-window.exe reads and clicks the window from outside, as an operator would;
 # service-control.exe waits for the service's states (Wine's sc waits for none).
 #   VIGILATO_WINEPREFIX=PREFIX desktop_over_service.sh x64|x86 BIN_DIR SERVICE_CONTROL.exe DESKTOP_WINDOW.exe
@@ -138,6 +139,26 @@ window click "$parar" || fail "the click on 'Iniciar'"
 control wait running 120 >/dev/null || fail "'Iniciar' did not start the stopped service: $(control state)"
 wait_for 60 window_says "Serviço: Monitorando" || fail "the window does not show the started service: $(window status)"
 
+# The service deleted under the desktop program (stopped, then removed, as an uninstall of the service
+# alone leaves it): the desktop program takes the worker guard and runs the worker itself, as it would have
+# at its start; a price change goes out through it.
+control stop >/dev/null || fail "STOP was refused"
+control wait stopped 120 >/dev/null || fail "the service did not stop: $(control state)"
+sc delete "$service" >"$work/sc-delete.txt" || { cat "$work/sc-delete.txt" >&2; fail "sc delete"; }
+wait_for 60 logged "O serviço do Windows foi removido ou desativado: o programa passa a monitorar" ||
+  fail "the desktop program did not take the worker of the deleted service: $(window status)"
+wait_for 60 window_says "Monitoramento: Monitorando" || fail "the window does not show the desktop's own worker: $(window status)"
+! window_says "Monitoramento: Serviço" || fail "the window still shows the deleted service: $(window status)"
+change_price "$fuel" 5.4321
+wait_for 120 price_arrived "$fuel" 5.4321 || fail "the desktop's own worker did not publish the price change"
+stop_desktop
+# The service again, for the last case.
+sc create "$service" binPath= "\"$program_windows\" /DADOS=\"$data_windows\"" start= auto >"$work/sc-create.txt" || { cat "$work/sc-create.txt" >&2; fail "sc create"; }
+sc start "$service" >"$work/sc-start.txt" || { cat "$work/sc-start.txt" >&2; fail "sc start"; }
+control wait running 60 >/dev/null || fail "the service did not report running again: $(control state)"
+start_desktop
+wait_for 60 window_says "Serviço: Monitorando" || fail "the window does not show the service created again: $(window status)"
+
 # The service's process gone without a word, as a crash leaves it: the window stops saying it runs. (Wine's
 # service manager does not notice the end and still reports it running, so the window says it does not
 # answer; Windows reports it stopped, and its recovery actions start it again.)
@@ -149,4 +170,4 @@ wait_for 90 service_not_shown_running || fail "the window still shows a service 
 ! window_says "Serviço: Monitorando" || fail "the window says the gone service monitors: $(window status)"
 stop_desktop
 sc delete "$service" >/dev/null || true
-echo "the desktop program viewed the service (starting, running, its last publication), paused it (nothing published) and continued it (the backlog out), its settings dialog reached the service, and it showed the service stopped (and started it) and gone"
+echo "the desktop program viewed the service (starting, running, its last publication), paused it (nothing published) and continued it (the backlog out), its settings dialog reached the service, it showed the service stopped (and started it), ran the worker itself once the service was deleted, and showed the service gone"

@@ -51,7 +51,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     DesktopProgramOptions options;
     options.edit_params = ConfigDialogEditParams(DefaultAliasFilePath());
     options.show_startup_error = ShowErrorBox;
-    if (role == DesktopRole::kViewService) options.service = &service;
+    if (role == DesktopRole::kViewService) {
+      options.service = &service;
+      options.take_worker_guard = [&worker_guard] {
+        if (!worker_guard) worker_guard.emplace();
+      };
+    }
     exit_code = RunDesktopProgram(std::move(options));
     InstallUserNotifier(nullptr);
   }

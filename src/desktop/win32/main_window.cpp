@@ -248,10 +248,9 @@ std::vector<StatusAreaLine> TFrmPrincipal::StatusRows() const {
 
 void TFrmPrincipal::btnIniciarPararClick() {
   if (service_view_ != nullptr) {
-    if (const std::string error = service_view_->StartOrStop(); !error.empty()) {
-      ShowErrorBox("O serviço não atendeu: " + error);
-    }
-    service_view_->Refresh(std::chrono::system_clock::now());
+    // Sent on the view's own thread: the button stays disabled until the manager answers, and a refusal
+    // is shown when it comes (the tray's refresh).
+    service_view_->StartOrStop();
     Refresh();
     return;
   }

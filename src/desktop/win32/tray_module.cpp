@@ -192,7 +192,10 @@ void TDMThread::RefreshStatus() {
     ModifyIcon(NIF_INFO);
   }
   // Last: a message's dialog serves the thread's messages, this timer's among them, until it is closed.
-  if (service_view_ != nullptr) service_view_->DeliverNewMessages(CurrentUserNotifier());
+  if (service_view_ != nullptr) {
+    for (const std::string& refusal : service_view_->TakeRefusals()) ShowErrorBox(refusal);
+    service_view_->DeliverNewMessages(CurrentUserNotifier());
+  }
 }
 
 std::string TDMThread::Hint() const { return Narrow(icon_.szTip); }

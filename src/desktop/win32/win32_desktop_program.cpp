@@ -3,7 +3,9 @@
 #include <chrono>
 #include <utility>
 
+#include "app/error_box.h"
 #include "app/service_status_file.h"
+#include "app/service_view.h"
 #include "config/settings.h"
 #include "data/database_module.h"
 #include "desktop/win32/config_dialog.h"
@@ -20,9 +22,10 @@ namespace vigilato::win32_shell {
 DesktopProgram::DesktopProgram(DesktopProgramOptions options)
     : options_(std::move(options)), session_(*this, options_.settings_file, options_.alias_file) {
   if (options_.service != nullptr) {
-    session_.ViewService(*options_.service, options_.service_status_file.empty()
-                                                ? ServiceStatusFile()
-                                                : options_.service_status_file);
+    session_.ViewService(
+        *options_.service,
+        options_.service_status_file.empty() ? ServiceStatusFile() : options_.service_status_file,
+        options_.take_worker_guard);
   }
   RegisterWindowClass(kSessionWindowClass, ObjectWindowProc<DesktopProgram>, nullptr);
   // A hidden top-level window: the system asks only top-level windows about the end of the session.
@@ -57,6 +60,27 @@ void DesktopProgram::ViewService(ServiceView& view) {
   frm_principal_->ViewService(&view);
   dm_thread_->ViewService(&view);
   dm_thread_->SetStatusSource([&view] { return view.Snapshot(); });
+  // The manager answers on the view's own thread: shown as soon as it comes, not at the next tick.
+  view.OnAnswer([window = session_window_] { PostMessageW(window, kServiceAnswerMessage, 0, 0); });
+}
+
+void DesktopProgram::StopViewingService() {
+  frm_principal_->ViewService(nullptr);
+  dm_thread_->ViewService(nullptr);
+  dm_thread_->SetStatusSource([this] { return session_.Status().Snapshot(); });
+}
+
+void DesktopProgram::ServiceAnswered() {
+  // A refresh's dialog (a message of the service's) serves this thread's messages: the answers that come
+  // meanwhile wait for the next one, and the view is never taken away under a refresh.
+  if (serving_service_answer_ || dm_thread_ == nullptr || frm_principal_ == nullptr) return;
+  serving_service_answer_ = true;
+  RunReportingErrors([this] {
+    dm_thread_->RefreshStatus();
+    frm_principal_->Refresh();
+  });
+  serving_service_answer_ = false;
+  RunReportingErrors([this] { session_.TakeWorkerIfServiceGone(); });
 }
 
 void DesktopProgram::ShowMainWindow() { frm_principal_->Show(); }
@@ -106,6 +130,9 @@ LRESULT DesktopProgram::HandleMessage(HWND window, UINT message, WPARAM wparam, 
       // The session really ends, or an update closes the program (Restart Manager): the process may be
       // ended once this returns, so the worker and the database end here and now.
       if (wparam != FALSE) EndNow(EndSessionLogLine(lparam));
+      return 0;
+    case kServiceAnswerMessage:
+      ServiceAnswered();
       return 0;
     case WM_CLOSE:
       // Asked from outside to close (taskkill without /F, the installer's upgrade): end in order, as

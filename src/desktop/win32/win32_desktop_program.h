@@ -85,10 +85,18 @@ class DesktopProgram : private DesktopShell {
   void ServeEventsBriefly() override;
   void EndDialogs() override;
   void ViewService(ServiceView& view) override;
+  void StopViewingService() override;
+  // The service's manager has answered: the tray and the window show it, and a service gone from under
+  // the program has it run the worker.
+  void ServiceAnswered();
   // The end of the session or a close request: ends what must end now and has the loops unwind.
   void EndNow(const char* log_line);
 
+  // Posted from the service view's own thread.
+  static constexpr UINT kServiceAnswerMessage = WM_APP + 20;
+
   DesktopProgramOptions options_;
+  bool serving_service_answer_ = false;
   HWND session_window_ = nullptr;
   // The views go before the session's instances they draw.
   DesktopSession session_;
