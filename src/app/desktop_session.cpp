@@ -62,7 +62,7 @@ void DesktopSession::RunViewStartupSteps() {
   control.RefuseToRun();
   settings.LoadParams();
   const auto now = std::chrono::system_clock::now();
-  service_view_.emplace(*service_, service_status_file_, now, end_wait_limit_);
+  service_view_ = std::make_unique<ServiceView>(*service_, service_status_file_, now, end_wait_limit_);
   service_view_->Refresh(now);
   // The window opens, or not, on the manager's first answer; the events are served meanwhile, and a
   // manager that does not answer within the end's bound leaves the service shown as starting.
@@ -89,7 +89,7 @@ bool DesktopSession::TakeWorkerIfServiceGone() {
   if (ending_ || shut_down_ || !service_view_ || !service_view_->ServiceGone()) return false;
   GravaLog(kServiceGoneLogLine);
   shell_.StopViewingService();
-  service_view_.reset();
+  retired_service_view_ = std::move(service_view_);
   service_ = nullptr;
   if (take_worker_guard_) take_worker_guard_();
   control_->AllowToRun();

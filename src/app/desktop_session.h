@@ -164,7 +164,10 @@ class DesktopSession {
   std::filesystem::path service_status_file_;
   std::function<void()> take_worker_guard_;
   WorkerControl* control_ = nullptr;
-  std::optional<ServiceView> service_view_;
+  std::unique_ptr<ServiceView> service_view_;
+  // The view given up when the desktop took the worker, kept to the end: a dialog of the shell's (a
+  // message of the service's, a refusal, the settings) may still be open over one of its calls.
+  std::unique_ptr<ServiceView> retired_service_view_;
   std::chrono::milliseconds end_wait_limit_ = kEndWaitLimit;
   bool tray_up_ = false;
   bool shut_down_ = false;

@@ -192,9 +192,11 @@ void TDMThread::RefreshStatus() {
     ModifyIcon(NIF_INFO);
   }
   // Last: a message's dialog serves the thread's messages, this timer's among them, until it is closed.
-  if (service_view_ != nullptr) {
-    for (const std::string& refusal : service_view_->TakeRefusals()) ShowErrorBox(refusal);
-    service_view_->DeliverNewMessages(CurrentUserNotifier());
+  // The view is taken once: the desktop may take the worker over while a dialog is open, and the view it
+  // gives up stays alive (DesktopSession) but is no longer this module's.
+  if (ServiceView* const view = service_view_; view != nullptr) {
+    for (const std::string& refusal : view->TakeRefusals()) ShowErrorBox(refusal);
+    view->DeliverNewMessages(CurrentUserNotifier());
   }
 }
 
