@@ -8,7 +8,10 @@
 ; would start a vigilato.exe, so that one copy starts at log-on. What it did goes to the details, the
 ; finish page and Instalador.log in the installation folder; a folder it cannot write, or an earlier
 ; program it cannot end or whose start-up entries it cannot remove, stops it before it changes anything
-; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log).
+; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log), and so does a folder under
+; Program Files or Windows (exit code 8: the program could not write its settings and logs there). Each run
+; appends its lines to Instalador.log. A run that gives up starts again the programs it ended and the
+; service it stopped.
 ; With the option "Monitorar também sem usuário conectado (serviço do Windows)" (on the directory page, or
 ; /SERVICE silently) it installs for the machine: it asks for an administrator's rights (that mode only),
 ; puts what the service runs (vigilato-service.exe, the Firebird client it loads, the client's message file)
@@ -68,6 +71,8 @@ OutFile "${OUTFILE}"
 !define EXIT_EARLIER_PROGRAM_KEPT 4
 !define EXIT_SERVICE_NOT_STOPPED 5
 !define EXIT_SERVICE_NOT_REGISTERED 6
+!define EXIT_NOT_ELEVATED 7
+!define EXIT_PROTECTED_FOLDER 8
 !define SERVICE_OPTION_TEXT "Monitorar também sem usuário conectado (serviço do Windows)"
 ; What the service runs goes where only administrators write, as Windows' own services' programs do: the
 ; Program Files of the programs' bitness.
@@ -119,6 +124,7 @@ Var ProgramFolder  ; where the service's program goes: %ProgramFiles%\Vigilato
 Var Uninstaller    ; the uninstaller: in the program folder with the service, else the installation folder
 Var DataFolder     ; the uninstaller's: the installation folder, the station's data
 Var InProgramFolder ; the uninstaller's: 1 when it runs from the service's program folder
+Var ProgramsEnded  ; 1 once this run ended running copies (listed in ended.txt), started again if it gives up
 
 ; The directory page says where an earlier program was found; the finish page what the installation did.
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
@@ -285,7 +291,13 @@ Function .onInit
   ; $INSTDIR holds what /D= named, and nothing when it named nothing.
   ${If} $INSTDIR == ""
     StrCpy $INSTDIR "${DEFAULT_FOLDER}"
-    ${IfThen} $EarlierFolder != "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
+    ; An earlier program under Program Files or Windows is not followed there: its settings come along.
+    ${If} $EarlierFolder != ""
+      Push $EarlierFolder
+      Call ProtectedFolder
+      Pop $0
+      ${IfThen} $0 == "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
+    ${EndIf}
   ${EndIf}
   ${If} $EarlierFolder != ""
     StrCpy $DirectoryText "Um vigilato.exe anterior foi encontrado em $EarlierFolder ($EarlierHow). Instalado \
@@ -324,6 +336,48 @@ FunctionEnd
 ; Windows runs it without the rights, with UAC off for a user, say, it goes on and says what it could not
 ; do, rather than ask again and again).
 ; The folder goes last, as Windows runs the installer (/D=) and the uninstaller (_?=).
+; Appends this run's log (the plug-ins folder's Instalador.log) to the log file on the stack, made with a
+; byte-order mark when new: every run's lines stay.
+!macro AppendLog UN
+Function ${UN}AppendLog
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ClearErrors
+  ${If} ${FileExists} "$0"
+    FileOpen $1 "$0" a
+    ${IfNot} ${Errors}
+      FileSeek $1 0 END
+    ${EndIf}
+  ${Else}
+    FileOpen $1 "$0" w
+    ${IfNot} ${Errors}
+      FileWriteUTF16LE /BOM $1 ""
+    ${EndIf}
+  ${EndIf}
+  ${IfNot} ${Errors}
+    FileOpen $2 "$PLUGINSDIR\Instalador.log" r
+    ${IfNot} ${Errors}
+      ${Do}
+        ClearErrors
+        FileReadUTF16LE $2 $3
+        ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+        FileWriteUTF16LE $1 $3
+      ${Loop}
+      FileClose $2
+    ${EndIf}
+    FileClose $1
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro AppendLog ""
+!insertmacro AppendLog "un."
+
 !macro ElevateForService UN FOLDER_SWITCH
 Function ${UN}ElevateForService
   Exch $0
@@ -332,10 +386,26 @@ Function ${UN}ElevateForService
   ${GetParameters} $2
   ClearErrors
   ${GetOptions} $2 "/ELEVADO" $3
+  StrCpy $3 1
+  ${IfThen} ${Errors} ${|} StrCpy $3 0 ${|}
   ${If} $1 == 0
-  ${OrIfNot} ${Errors}
     Pop $0
     Return
+  ${EndIf}
+  ; The run meant to be elevated is not (UAC off for a standard user, say): it would write neither HKLM nor
+  ; all users' menus, so it stops before changing anything rather than half-install for the machine.
+  ${If} $3 == 1
+    StrCpy $3 "Esta execução deveria ter os direitos de um administrador, mas o Windows a iniciou sem eles \
+      (com o Controle de Conta de Usuário desligado, por exemplo). Nada foi alterado. Execute-a com um \
+      usuário administrador."
+    FileOpen $Log "$PLUGINSDIR\Instalador.log" w
+    FileWriteUTF16LE $Log "$3$\r$\n"
+    FileClose $Log
+    Push "$TEMP\Vigilato-Instalador.log"
+    Call ${UN}AppendLog
+    MessageBox MB_OK|MB_ICONSTOP "$3" /SD IDOK
+    SetErrorLevel ${EXIT_NOT_ELEVATED}
+    Quit
   ${EndIf}
   HideWindow
   !insertmacro Helper 'run-elevated "$EXEPATH" "$0 /ELEVADO ${FOLDER_SWITCH}$INSTDIR"'
@@ -399,8 +469,8 @@ Function FolderWritable
   FileOpen $2 "$0\vigilato-instalador.tmp" w
   ${If} ${Errors}
     StrCpy $0 "A pasta $0 não pode ser gravada por este usuário do Windows (um programa anterior \
-      instalado por um administrador, em Arquivos de Programas, por exemplo). Nada foi instalado nem \
-      alterado. Instale com um usuário que possa gravar nessa pasta (um administrador) ou em outra pasta."
+      instalado por um administrador, por exemplo). Nada foi instalado nem alterado. Instale em outra \
+      pasta, como ${DEFAULT_FOLDER}: as configurações do programa anterior vão junto."
   ${Else}
     FileClose $2
     Delete "$0\vigilato-instalador.tmp"
@@ -408,6 +478,53 @@ Function FolderWritable
   ${EndIf}
   ; A folder the check made goes again (when nothing else is in it), as if never asked.
   ${IfThen} $1 != "" ${|} RMDir "$1" ${|}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Sets $3 to ROOT when the folder in $0 is ROOT or lies under it (names compared as Windows does, whatever
+; the case).
+!macro UnderFolder ROOT
+  StrLen $1 "${ROOT}"
+  StrCpy $2 $0 $1
+  ${If} $1 != 0
+  ${AndIf} $2 == "${ROOT}"
+    StrCpy $2 $0 1 $1
+    ${If} $2 == ""
+    ${OrIf} $2 == "\"
+      StrCpy $3 "${ROOT}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; "" on the stack when FOLDER may hold the station's data, else what to tell: never under Program Files
+; or the Windows folder, where Windows keeps users from writing (the desktop program could not write
+; Vigilato.ini or LOG there; a 32-bit one would be sent to a per-user copy without a word).
+Function ProtectedFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $3 ""
+  !insertmacro UnderFolder "$PROGRAMFILES32"
+  !insertmacro UnderFolder "$PROGRAMFILES64"
+  !insertmacro UnderFolder "$WINDIR"
+  ; (A 64-bit installer's $PROGRAMFILES32 is the 64-bit folder: Windows tells the other one by name.)
+  ReadEnvStr $4 "ProgramFiles(x86)"
+  !insertmacro UnderFolder "$4"
+  ReadEnvStr $4 "ProgramW6432"
+  !insertmacro UnderFolder "$4"
+  ${If} $3 != ""
+    StrCpy $0 "A pasta $0 fica em $3, que o Windows protege: o ${PRODUCT} não poderia gravar nela o \
+      Vigilato.ini nem a pasta LOG. Nada foi instalado nem alterado. Instale em ${DEFAULT_FOLDER} (as \
+      configurações do programa anterior vão junto)."
+  ${Else}
+    StrCpy $0 ""
+  ${EndIf}
+  Pop $4
+  Pop $3
   Pop $2
   Pop $1
   Exch $0
@@ -431,6 +548,13 @@ FunctionEnd
 
 Function CheckFolderOnPage
   Push $INSTDIR
+  Call ProtectedFolder
+  Pop $0
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
+    Abort
+  ${EndIf}
+  Push $INSTDIR
   Call FolderWritable
   Pop $0
   ${If} $0 != ""
@@ -451,16 +575,72 @@ FunctionEnd
 Function StopInstallation
   Exch $0
   !insertmacro Report "$Failed"
+  ; A service this run stopped runs again on the files it had, and so does every program it ended.
+  Call StartStoppedService
+  Call StartEndedAgain
   FileClose $Log
-  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$TEMP\Vigilato-Instalador.log"
-  ; A service this run stopped runs again on the files it had.
-  ${If} $ServiceStopped == 1
-    !insertmacro Helper "service-start"
-  ${EndIf}
+  Push "$TEMP\Vigilato-Instalador.log"
+  Call AppendLog
   MessageBox MB_OK|MB_ICONSTOP "$Failed$\r$\n$\r$\nDetalhes: $TEMP\Vigilato-Instalador.log" /SD IDOK
   SetErrorLevel $0
   Pop $0
   Abort
+FunctionEnd
+
+; Starts the service again when this run stopped it and has not started it since.
+Function StartStoppedService
+  ${If} $ServiceStopped == 1
+    !insertmacro Helper "service-start"
+    Pop $0
+    StrCpy $ServiceStopped 0
+    !insertmacro ForEachReportLine ReportService
+  ${EndIf}
+FunctionEnd
+
+; Starts again, each from its own folder, the programs this run ended ("P" lines of ended.txt), when the
+; run gives up: the station goes on as it was.
+Function StartEndedAgain
+  ${If} $ProgramsEnded != 1
+    Return
+  ${EndIf}
+  StrCpy $ProgramsEnded 0
+  ClearErrors
+  FileOpen $R8 "$PLUGINSDIR\ended.txt" r
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ${Do}
+    ClearErrors
+    FileReadUTF16LE $R8 $R9
+    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+    StrCpy $R7 $R9 2
+    ${If} $R7 == "P "
+      StrCpy $R9 $R9 "" 2
+      ${Do}
+        StrCpy $R7 $R9 1 -1
+        ${If} $R7 == "$\r"
+        ${OrIf} $R7 == "$\n"
+          StrCpy $R9 $R9 -1
+        ${Else}
+          ${ExitDo}
+        ${EndIf}
+      ${Loop}
+      ${GetParent} $R9 $R6
+      !insertmacro Helper 'run-unelevated "$R9" "$R6"'
+      Pop $R7
+      ${If} $R7 == 0
+        !insertmacro Report "Programa iniciado de novo: $R9"
+      ${Else}
+        !insertmacro Report "Programa NÃO iniciado de novo: $R9 (inicia no próximo logon)"
+      ${EndIf}
+    ${EndIf}
+  ${Loop}
+  FileClose $R8
+FunctionEnd
+
+; Whatever stops the installation, a service it stopped runs again.
+Function .onInstFailed
+  Call StartStoppedService
 FunctionEnd
 
 Function StartInstalledProgram
@@ -517,6 +697,8 @@ Function RegisterService
     !insertmacro Report "O serviço do Windows não pôde ser registrado: veja acima."
     StrCpy $ServiceOutcome "O serviço do Windows NÃO foi registrado: veja Instalador.log."
     SetErrorLevel ${EXIT_SERVICE_NOT_REGISTERED}
+    ; The service stopped for the upgrade runs again, as it was registered before.
+    Call StartStoppedService
     Return
   ${EndIf}
   !insertmacro Helper "service-start"
@@ -545,8 +727,8 @@ Section "Vigilato" SecProgram
   ${Else}
     SetShellVarContext current
   ${EndIf}
+  ; This run's lines, appended to the installation folder's Instalador.log at its end (every run's stay).
   FileOpen $Log "$PLUGINSDIR\Instalador.log" w
-  FileWriteUTF16LE /BOM $Log ""
   ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
   !insertmacro Report "Instalador do ${PRODUCT} ${VERSION}, $2-$1-$0 $4:$5:$6"
   !insertmacro Report "Pasta de instalação: $INSTDIR"
@@ -577,6 +759,13 @@ Section "Vigilato" SecProgram
     ${EndIf}
   ${EndIf}
   Push $INSTDIR
+  Call ProtectedFolder
+  Pop $Failed
+  ${If} $Failed != ""
+    Push ${EXIT_PROTECTED_FOLDER}
+    Call StopInstallation
+  ${EndIf}
+  Push $INSTDIR
   Call FolderWritable
   Pop $Failed
   ${If} $Failed != ""
@@ -592,6 +781,26 @@ Section "Vigilato" SecProgram
     StrCpy $Failed "O programa anterior não pode ser encerrado, ou suas entradas na inicialização do Windows \
       não podem ser removidas, por este usuário do Windows. Nada foi instalado nem alterado. Instale com \
       um usuário que possa fazê-lo (um administrador)."
+    Push ${EXIT_EARLIER_PROGRAM_KEPT}
+    Call StopInstallation
+  ${EndIf}
+
+  ; A running copy, of this folder or another, is ended before its files are replaced: two would send
+  ; every change twice.
+  ; The desktop views go before the service stops: an operator's "Iniciar" in between would start it again.
+  !insertmacro Helper "stop"
+  Pop $0
+  ; The programs ended ("P" lines) start again if this run gives up.
+  CopyFiles /SILENT "$PLUGINSDIR\report.txt" "$PLUGINSDIR\ended.txt"
+  StrCpy $ProgramsEnded 1
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportStopped
+  StrCpy $R1 $Counted
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $Failed "O programa anterior em execução não pôde ser encerrado. Nada foi instalado nem alterado."
     Push ${EXIT_EARLIER_PROGRAM_KEPT}
     Call StopInstallation
   ${EndIf}
@@ -612,22 +821,6 @@ Section "Vigilato" SecProgram
       Push ${EXIT_SERVICE_NOT_STOPPED}
       Call StopInstallation
     ${EndIf}
-  ${EndIf}
-
-  ; A running copy, of this folder or another, is ended before its files are replaced: two would send
-  ; every change twice.
-  !insertmacro Helper "stop"
-  Pop $0
-  StrCpy $Counted 0
-  !insertmacro ForEachReportLine ReportStopped
-  StrCpy $R1 $Counted
-  StrCpy $Counted 0
-  !insertmacro ForEachReportLine ReportBlocked
-  ${If} $0 != 0
-  ${OrIf} $Counted != 0
-    StrCpy $Failed "O programa anterior em execução não pôde ser encerrado. Nada foi instalado nem alterado."
-    Push ${EXIT_EARLIER_PROGRAM_KEPT}
-    Call StopInstallation
   ${EndIf}
   ; Files of the earlier program that this one replaces must be writable now that it has ended.
   !insertmacro CheckReplaceable vigilato.exe
@@ -763,7 +956,8 @@ Section "Vigilato" SecProgram
   StrCpy $Outcome "$Outcome$\r$\nDetalhes em Instalador.log, nessa pasta."
   !insertmacro Report "Instalação concluída."
   FileClose $Log
-  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$INSTDIR\Instalador.log"
+  Push "$INSTDIR\Instalador.log"
+  Call AppendLog
 SectionEnd
 
 Function un.onInit

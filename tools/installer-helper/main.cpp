@@ -13,8 +13,9 @@
 //                                         for each of them this user cannot remove or end; exit 1 with "B"
 //   installer-helper stop REPORT          ends every running vigilato.exe: asked to close (WM_CLOSE to its
 //                                         windows, as Windows asks a program to end), ended by force if it
-//                                         has not gone after 15 s: an "S" line for each, "B" for each still
-//                                         running; exit 1 with "B"
+//                                         has not gone after 15 s: an "S" line for each, then "P" with its
+//                                         program's full path (to start it again if the installation gives
+//                                         up), "B" for each still running; exit 1 with "B"
 //   installer-helper remove KEEP REPORT   removes the start-up entries "check" named: an "R" line for each,
 //                                         "B" for each that could not be removed; exit 1 with "B"
 // With the installer's option to monitor with nobody logged on (station_service.h, elevation.h):
@@ -475,10 +476,12 @@ int Stop(Report& report) {
     const std::wstring what = DescribeCopy(ending.copy);
     if (WaitForSingleObject(ending.process, 0) == WAIT_OBJECT_0) {
       report.Line(L'S', what + L": encerrado em ordem");
+      if (!ending.copy.path.empty()) report.Line(L'P', ending.copy.path);
     } else if (TerminateProcess(ending.process, 1) &&
                WaitForSingleObject(ending.process, 10000) == WAIT_OBJECT_0) {
       report.Line(L'S', what + L": não fechou em " + std::to_wstring(kCloseWaitMs / 1000) +
                             L" s e foi encerrado à força");
+      if (!ending.copy.path.empty()) report.Line(L'P', ending.copy.path);
     } else {
       report.Line(L'B', L"não encerrado: " + what + L" (" + SystemMessage(GetLastError()) + L")");
       ++failed;
