@@ -26,6 +26,9 @@
 ; service keeps the service: it is stopped (at most a minute, else nothing is replaced: exit code 5),
 ; its files replaced, and started again; a service that cannot be registered or started leaves the
 ; program installed with exit code 6. The uninstaller stops and removes the service and the program folder.
+; The uninstaller removes only what its installation made: it ends the copies that run its folder's
+; program, removes the service whose program is its folder's, and the keys and shortcuts that name its
+; folder; an old uninstaller left elsewhere leaves the current installation alone.
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=installer/LEIA-ME.txt -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
@@ -58,8 +61,6 @@ Target ${TARGET}
 !define PRODUCT "Vigilato"
 !define SETTINGS_KEY "Software\Vigilato"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato"
-; The hidden window every running vigilato.exe has: closing it ends the program in order.
-!define SESSION_WINDOW_CLASS "VigilatoSession"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -124,6 +125,7 @@ Var ProgramFolder  ; where the service's program goes: %ProgramFiles%\Vigilato
 Var Uninstaller    ; the uninstaller: in the program folder with the service, else the installation folder
 Var DataFolder     ; the uninstaller's: the installation folder, the station's data
 Var InProgramFolder ; the uninstaller's: 1 when it runs from the service's program folder
+Var OtherService   ; the uninstaller's: the command line of a service "Vigilato" of another installation
 Var ProgramsEnded  ; 1 once this run ended running copies (listed in ended.txt), started again if it gives up
 
 ; The directory page says where an earlier program was found; the finish page what the installation did.
@@ -149,31 +151,6 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do ${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PRODUCT}"
 
-; Ends a running vigilato.exe before the uninstaller removes its files: asked first to close (it ends in
-; order, as at the end of a Windows session), ended by force only if it has not gone after 15 s. (The
-; installer ends every running vigilato.exe, of whatever folder, through installer-helper.exe.)
-Function un.EndRunningProgram
-  FindWindow $0 "${SESSION_WINDOW_CLASS}"
-  ${If} $0 == 0
-    Return
-  ${EndIf}
-  DetailPrint "Encerrando o ${PRODUCT} em execução..."
-  SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
-  StrCpy $1 0
-  ${Do}
-    Sleep 500
-    IntOp $1 $1 + 1
-    FindWindow $0 "${SESSION_WINDOW_CLASS}"
-    ${IfThen} $0 == 0 ${|} ${ExitDo} ${|}
-  ${LoopWhile} $1 < 30
-  ${If} $0 != 0
-    DetailPrint "O ${PRODUCT} não encerrou: encerrando à força."
-    nsExec::Exec 'taskkill /F /IM vigilato.exe'
-    Pop $0
-  ${EndIf}
-  ; The process may still be letting go of its files once its window is gone.
-  Sleep 1000
-FunctionEnd
 
 
 ; Runs installer-helper.exe with ARGUMENTS and its report file as the last argument; leaves its exit code
@@ -976,16 +953,81 @@ Function un.onInit
   ${EndIf}
   InitPluginsDir
   File "/oname=$PLUGINSDIR\installer-helper.exe" "${PROGRAMS}\installer-helper.exe"
+  ; The service is this installation's only when it runs this folder's program: another installation's
+  ; (this uninstaller an old copy left elsewhere) stays as it is.
+  StrCpy $OtherService ""
   !insertmacro Helper "service-installed"
   Pop $0
   ${If} $0 == 0
-    StrCpy $ServiceMode 1
-    ; Only an administrator removes a service.
-    ${GetParameters} $R0
-    Push $R0
-    Call un.ElevateForService
+    FileOpen $2 "$PLUGINSDIR\report.txt" r
+    FileReadUTF16LE $2 $Line
+    FileClose $2
+    StrCpy $Text $Line "" 2
+    StrCpy $3 '"$INSTDIR\vigilato-service.exe"'
+    StrLen $4 $3
+    StrCpy $5 $Text $4
+    ${If} $5 == $3
+      StrCpy $ServiceMode 1
+      ; Only an administrator removes a service.
+      ${GetParameters} $R0
+      Push $R0
+      Call un.ElevateForService
+    ${Else}
+      StrCpy $OtherService $Text
+    ${EndIf}
   ${EndIf}
 FunctionEnd
+
+; Each line of the helper's last report in the details, after the words on the stack.
+Function un.DetailLines
+  Exch $3
+  Push $2
+  ClearErrors
+  FileOpen $2 "$PLUGINSDIR\report.txt" r
+  ${IfNot} ${Errors}
+    ${Do}
+      ClearErrors
+      FileReadUTF16LE $2 $Line
+      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+      StrCpy $Kind $Line 1
+      StrCpy $Text $Line -2 2
+      ${If} $Kind == "K"
+        DetailPrint "$3 de outra instalação, mantido: $Text"
+      ${ElseIf} $Kind == "P"
+        ; (the full path of a program ended, for the installer)
+      ${Else}
+        DetailPrint "$3 $Text"
+      ${EndIf}
+    ${Loop}
+    FileClose $2
+  ${EndIf}
+  Pop $2
+  Pop $3
+FunctionEnd
+
+; Removes a shortcut of the menus when it starts a file of FOLDER.
+!macro un.RemoveShortcut SHORTCUT FOLDER
+  !insertmacro Helper 'remove-shortcut "${SHORTCUT}" "${FOLDER}"'
+  Pop $0
+  Push "Atalho:"
+  Call un.DetailLines
+!macroend
+
+; Removes the uninstall and settings keys of HIVE when they name this installation's folder.
+!macro un.RemoveKeysIfOurs HIVE
+  ReadRegStr $0 ${HIVE} "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $DataFolder
+    DeleteRegKey ${HIVE} "${UNINSTALL_KEY}"
+  ${ElseIf} $0 != ""
+    DetailPrint "Entrada de desinstalação de outra instalação, mantida: $0"
+  ${EndIf}
+  ReadRegStr $0 ${HIVE} "${SETTINGS_KEY}" "InstallDir"
+  ${If} $0 == $DataFolder
+    DeleteRegKey ${HIVE} "${SETTINGS_KEY}"
+  ${ElseIf} $0 != ""
+    DetailPrint "Configurações de outra instalação no registro, mantidas: $0"
+  ${EndIf}
+!macroend
 
 ; The helper's last report in the details.
 Function un.DetailReport
@@ -1003,16 +1045,27 @@ Function un.DetailReport
   ${EndIf}
 FunctionEnd
 
+; The shortcuts this installation made: those that start its programs (another installation's stay).
 !macro RemoveShortcuts
-  Delete "$SMSTARTUP\${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk"
+  !insertmacro un.RemoveShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$DataFolder"
+  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$DataFolder"
+  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$INSTDIR"
+  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk" "$DataFolder"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 !macroend
 
 Section "Uninstall"
-  Call un.EndRunningProgram
+  ; Only the copies that run this installation's program end (asked to close, by force after 15 s): a
+  ; vigilato.exe of another folder is another installation's.
+  !insertmacro Helper 'stop-in "$DataFolder"'
+  Pop $0
+  Push "Programa:"
+  Call un.DetailLines
+  ; The process may still be letting go of its files once it has ended.
+  Sleep 1000
+  ${If} $OtherService != ""
+    DetailPrint "Serviço Vigilato de outra instalação, mantido: $OtherService"
+  ${EndIf}
   ${If} $ServiceMode == 1
     !insertmacro Helper "service-remove"
     Pop $0
@@ -1026,8 +1079,7 @@ Section "Uninstall"
     !insertmacro RemoveShortcuts
     ; The service's status for the desktop program; its logs stay in LOG.
     RMDir /r "$DataFolder\Status"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    DeleteRegKey HKLM "${SETTINGS_KEY}"
+    !insertmacro un.RemoveKeysIfOurs HKLM
   ${EndIf}
   SetShellVarContext current
   !insertmacro RemoveShortcuts
@@ -1056,6 +1108,5 @@ Section "Uninstall"
     Delete "$INSTDIR\Desinstalar.exe"
     RMDir "$INSTDIR"
   ${EndIf}
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  !insertmacro un.RemoveKeysIfOurs HKCU
 SectionEnd

@@ -148,6 +148,26 @@ wait_for 120 network_error || fail "the program started from its shortcut logged
   fail "the installed program did not use the installed client and its message file"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the current folder it was started from"
 
+# The uninstaller an old installation left in another folder removes that installation alone: this one's
+# running program, its shortcuts and its entries stay (the program is ended by its process's image, not
+# by its name; the shortcuts and keys are removed only where they name the uninstaller's folder).
+old_folder=$VIGILATO_WINEPREFIX/drive_c/Antigo
+mkdir -p "$old_folder"
+cp "$install/Desinstalar.exe" "$old_folder/Desinstalar.exe"
+status=0
+"$wine_run" x64 'C:\Antigo\Desinstalar.exe' /S '_?=C:\Antigo' </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "the old copy's uninstall ended with $status"
+kill -0 "$program_pid" 2>/dev/null || fail "another folder's uninstaller ended the running program"
+for link in "$startup" "$menu/Vigilato/Vigilato.lnk" "$menu/Vigilato/Desinstalar o Vigilato.lnk" "$leia_me_link"; do
+  [ -f "$link" ] || fail "another folder's uninstaller removed $link"
+done
+reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
+  fail "another folder's uninstaller removed the uninstall entry"
+reg_query 'HKCU\Software\Vigilato' | grep -q -F "$folder" || fail "another folder's uninstaller removed the settings key"
+for file in "${shipped[@]}" Desinstalar.exe; do
+  [ -f "$install/$file" ] || fail "another folder's uninstaller removed $file"
+done
+
 # An upgrade while it runs: it is ended, and the edited settings and the logs stay as they were.
 printf 'Versao=anterior\r\n' >>"$install/Vigilato.ini"
 cp "$install/Vigilato.ini" "$work/edited.ini"
