@@ -8,10 +8,7 @@
 ; would start a vigilato.exe, so that one copy starts at log-on. What it did goes to the details, the
 ; finish page and Instalador.log in the installation folder; a folder it cannot write, or an earlier
 ; program it cannot end or whose start-up entries it cannot remove, stops it before it changes anything
-; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log), and so does a folder under
-; Program Files or Windows (exit code 8: the program could not write its settings and logs there). Each run
-; appends its lines to Instalador.log. A run that gives up starts again the programs it ended and the
-; service it stopped.
+; (silent mode: exit code 3 or 4, the log in %TEMP%\Vigilato-Instalador.log).
 ; With the option "Monitorar também sem usuário conectado (serviço do Windows)" (on the directory page, or
 ; /SERVICE silently) it installs for the machine: it asks for an administrator's rights (that mode only),
 ; puts what the service runs (vigilato-service.exe, the Firebird client it loads, the client's message file)
@@ -26,9 +23,6 @@
 ; service keeps the service: it is stopped (at most a minute, else nothing is replaced: exit code 5),
 ; its files replaced, and started again; a service that cannot be registered or started leaves the
 ; program installed with exit code 6. The uninstaller stops and removes the service and the program folder.
-; The uninstaller removes only what its installation made: it ends the copies that run its folder's
-; program, removes the service whose program is its folder's, and the keys and shortcuts that name its
-; folder; an old uninstaller left elsewhere leaves the current installation alone.
 ;   makensis -DVERSION=1.0.0 -DPROGRAMS=DIR -DREADME=installer/LEIA-ME.txt -DOUTFILE=Setup.exe [-DTARGET=amd64-unicode]
 ; PROGRAMS holds vigilato.exe, the Firebird client it ships (fbclient.dll, its message file firebird.msg
 ; and the client's licence texts), installer-helper.exe (run by the installer from its own files, never
@@ -61,6 +55,8 @@ Target ${TARGET}
 !define PRODUCT "Vigilato"
 !define SETTINGS_KEY "Software\Vigilato"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vigilato"
+; The hidden window every running vigilato.exe has: closing it ends the program in order.
+!define SESSION_WINDOW_CLASS "VigilatoSession"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -72,8 +68,6 @@ OutFile "${OUTFILE}"
 !define EXIT_EARLIER_PROGRAM_KEPT 4
 !define EXIT_SERVICE_NOT_STOPPED 5
 !define EXIT_SERVICE_NOT_REGISTERED 6
-!define EXIT_NOT_ELEVATED 7
-!define EXIT_PROTECTED_FOLDER 8
 !define SERVICE_OPTION_TEXT "Monitorar também sem usuário conectado (serviço do Windows)"
 ; What the service runs goes where only administrators write, as Windows' own services' programs do: the
 ; Program Files of the programs' bitness.
@@ -125,8 +119,6 @@ Var ProgramFolder  ; where the service's program goes: %ProgramFiles%\Vigilato
 Var Uninstaller    ; the uninstaller: in the program folder with the service, else the installation folder
 Var DataFolder     ; the uninstaller's: the installation folder, the station's data
 Var InProgramFolder ; the uninstaller's: 1 when it runs from the service's program folder
-Var OtherService   ; the uninstaller's: the command line of a service "Vigilato" of another installation
-Var ProgramsEnded  ; 1 once this run ended running copies (listed in ended.txt), started again if it gives up
 
 ; The directory page says where an earlier program was found; the finish page what the installation did.
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$DirectoryText"
@@ -151,6 +143,31 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do ${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PRODUCT}"
 
+; Ends a running vigilato.exe before the uninstaller removes its files: asked first to close (it ends in
+; order, as at the end of a Windows session), ended by force only if it has not gone after 15 s. (The
+; installer ends every running vigilato.exe, of whatever folder, through installer-helper.exe.)
+Function un.EndRunningProgram
+  FindWindow $0 "${SESSION_WINDOW_CLASS}"
+  ${If} $0 == 0
+    Return
+  ${EndIf}
+  DetailPrint "Encerrando o ${PRODUCT} em execução..."
+  SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+  StrCpy $1 0
+  ${Do}
+    Sleep 500
+    IntOp $1 $1 + 1
+    FindWindow $0 "${SESSION_WINDOW_CLASS}"
+    ${IfThen} $0 == 0 ${|} ${ExitDo} ${|}
+  ${LoopWhile} $1 < 30
+  ${If} $0 != 0
+    DetailPrint "O ${PRODUCT} não encerrou: encerrando à força."
+    nsExec::Exec 'taskkill /F /IM vigilato.exe'
+    Pop $0
+  ${EndIf}
+  ; The process may still be letting go of its files once its window is gone.
+  Sleep 1000
+FunctionEnd
 
 
 ; Runs installer-helper.exe with ARGUMENTS and its report file as the last argument; leaves its exit code
@@ -268,13 +285,7 @@ Function .onInit
   ; $INSTDIR holds what /D= named, and nothing when it named nothing.
   ${If} $INSTDIR == ""
     StrCpy $INSTDIR "${DEFAULT_FOLDER}"
-    ; An earlier program under Program Files or Windows is not followed there: its settings come along.
-    ${If} $EarlierFolder != ""
-      Push $EarlierFolder
-      Call ProtectedFolder
-      Pop $0
-      ${IfThen} $0 == "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
-    ${EndIf}
+    ${IfThen} $EarlierFolder != "" ${|} StrCpy $INSTDIR $EarlierFolder ${|}
   ${EndIf}
   ${If} $EarlierFolder != ""
     StrCpy $DirectoryText "Um vigilato.exe anterior foi encontrado em $EarlierFolder ($EarlierHow). Instalado \
@@ -313,48 +324,6 @@ FunctionEnd
 ; Windows runs it without the rights, with UAC off for a user, say, it goes on and says what it could not
 ; do, rather than ask again and again).
 ; The folder goes last, as Windows runs the installer (/D=) and the uninstaller (_?=).
-; Appends this run's log (the plug-ins folder's Instalador.log) to the log file on the stack, made with a
-; byte-order mark when new: every run's lines stay.
-!macro AppendLog UN
-Function ${UN}AppendLog
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  ClearErrors
-  ${If} ${FileExists} "$0"
-    FileOpen $1 "$0" a
-    ${IfNot} ${Errors}
-      FileSeek $1 0 END
-    ${EndIf}
-  ${Else}
-    FileOpen $1 "$0" w
-    ${IfNot} ${Errors}
-      FileWriteUTF16LE /BOM $1 ""
-    ${EndIf}
-  ${EndIf}
-  ${IfNot} ${Errors}
-    FileOpen $2 "$PLUGINSDIR\Instalador.log" r
-    ${IfNot} ${Errors}
-      ${Do}
-        ClearErrors
-        FileReadUTF16LE $2 $3
-        ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
-        FileWriteUTF16LE $1 $3
-      ${Loop}
-      FileClose $2
-    ${EndIf}
-    FileClose $1
-  ${EndIf}
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-!macroend
-!insertmacro AppendLog ""
-!insertmacro AppendLog "un."
-
 !macro ElevateForService UN FOLDER_SWITCH
 Function ${UN}ElevateForService
   Exch $0
@@ -363,26 +332,10 @@ Function ${UN}ElevateForService
   ${GetParameters} $2
   ClearErrors
   ${GetOptions} $2 "/ELEVADO" $3
-  StrCpy $3 1
-  ${IfThen} ${Errors} ${|} StrCpy $3 0 ${|}
   ${If} $1 == 0
+  ${OrIfNot} ${Errors}
     Pop $0
     Return
-  ${EndIf}
-  ; The run meant to be elevated is not (UAC off for a standard user, say): it would write neither HKLM nor
-  ; all users' menus, so it stops before changing anything rather than half-install for the machine.
-  ${If} $3 == 1
-    StrCpy $3 "Esta execução deveria ter os direitos de um administrador, mas o Windows a iniciou sem eles \
-      (com o Controle de Conta de Usuário desligado, por exemplo). Nada foi alterado. Execute-a com um \
-      usuário administrador."
-    FileOpen $Log "$PLUGINSDIR\Instalador.log" w
-    FileWriteUTF16LE $Log "$3$\r$\n"
-    FileClose $Log
-    Push "$TEMP\Vigilato-Instalador.log"
-    Call ${UN}AppendLog
-    MessageBox MB_OK|MB_ICONSTOP "$3" /SD IDOK
-    SetErrorLevel ${EXIT_NOT_ELEVATED}
-    Quit
   ${EndIf}
   HideWindow
   !insertmacro Helper 'run-elevated "$EXEPATH" "$0 /ELEVADO ${FOLDER_SWITCH}$INSTDIR"'
@@ -446,8 +399,8 @@ Function FolderWritable
   FileOpen $2 "$0\vigilato-instalador.tmp" w
   ${If} ${Errors}
     StrCpy $0 "A pasta $0 não pode ser gravada por este usuário do Windows (um programa anterior \
-      instalado por um administrador, por exemplo). Nada foi instalado nem alterado. Instale em outra \
-      pasta, como ${DEFAULT_FOLDER}: as configurações do programa anterior vão junto."
+      instalado por um administrador, em Arquivos de Programas, por exemplo). Nada foi instalado nem \
+      alterado. Instale com um usuário que possa gravar nessa pasta (um administrador) ou em outra pasta."
   ${Else}
     FileClose $2
     Delete "$0\vigilato-instalador.tmp"
@@ -455,53 +408,6 @@ Function FolderWritable
   ${EndIf}
   ; A folder the check made goes again (when nothing else is in it), as if never asked.
   ${IfThen} $1 != "" ${|} RMDir "$1" ${|}
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
-
-; Sets $3 to ROOT when the folder in $0 is ROOT or lies under it (names compared as Windows does, whatever
-; the case).
-!macro UnderFolder ROOT
-  StrLen $1 "${ROOT}"
-  StrCpy $2 $0 $1
-  ${If} $1 != 0
-  ${AndIf} $2 == "${ROOT}"
-    StrCpy $2 $0 1 $1
-    ${If} $2 == ""
-    ${OrIf} $2 == "\"
-      StrCpy $3 "${ROOT}"
-    ${EndIf}
-  ${EndIf}
-!macroend
-
-; "" on the stack when FOLDER may hold the station's data, else what to tell: never under Program Files
-; or the Windows folder, where Windows keeps users from writing (the desktop program could not write
-; Vigilato.ini or LOG there; a 32-bit one would be sent to a per-user copy without a word).
-Function ProtectedFolder
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  StrCpy $3 ""
-  !insertmacro UnderFolder "$PROGRAMFILES32"
-  !insertmacro UnderFolder "$PROGRAMFILES64"
-  !insertmacro UnderFolder "$WINDIR"
-  ; (A 64-bit installer's $PROGRAMFILES32 is the 64-bit folder: Windows tells the other one by name.)
-  ReadEnvStr $4 "ProgramFiles(x86)"
-  !insertmacro UnderFolder "$4"
-  ReadEnvStr $4 "ProgramW6432"
-  !insertmacro UnderFolder "$4"
-  ${If} $3 != ""
-    StrCpy $0 "A pasta $0 fica em $3, que o Windows protege: o ${PRODUCT} não poderia gravar nela o \
-      Vigilato.ini nem a pasta LOG. Nada foi instalado nem alterado. Instale em ${DEFAULT_FOLDER} (as \
-      configurações do programa anterior vão junto)."
-  ${Else}
-    StrCpy $0 ""
-  ${EndIf}
-  Pop $4
-  Pop $3
   Pop $2
   Pop $1
   Exch $0
@@ -525,13 +431,6 @@ FunctionEnd
 
 Function CheckFolderOnPage
   Push $INSTDIR
-  Call ProtectedFolder
-  Pop $0
-  ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
-    Abort
-  ${EndIf}
-  Push $INSTDIR
   Call FolderWritable
   Pop $0
   ${If} $0 != ""
@@ -552,72 +451,16 @@ FunctionEnd
 Function StopInstallation
   Exch $0
   !insertmacro Report "$Failed"
-  ; A service this run stopped runs again on the files it had, and so does every program it ended.
-  Call StartStoppedService
-  Call StartEndedAgain
   FileClose $Log
-  Push "$TEMP\Vigilato-Instalador.log"
-  Call AppendLog
+  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$TEMP\Vigilato-Instalador.log"
+  ; A service this run stopped runs again on the files it had.
+  ${If} $ServiceStopped == 1
+    !insertmacro Helper "service-start"
+  ${EndIf}
   MessageBox MB_OK|MB_ICONSTOP "$Failed$\r$\n$\r$\nDetalhes: $TEMP\Vigilato-Instalador.log" /SD IDOK
   SetErrorLevel $0
   Pop $0
   Abort
-FunctionEnd
-
-; Starts the service again when this run stopped it and has not started it since.
-Function StartStoppedService
-  ${If} $ServiceStopped == 1
-    !insertmacro Helper "service-start"
-    Pop $0
-    StrCpy $ServiceStopped 0
-    !insertmacro ForEachReportLine ReportService
-  ${EndIf}
-FunctionEnd
-
-; Starts again, each from its own folder, the programs this run ended ("P" lines of ended.txt), when the
-; run gives up: the station goes on as it was.
-Function StartEndedAgain
-  ${If} $ProgramsEnded != 1
-    Return
-  ${EndIf}
-  StrCpy $ProgramsEnded 0
-  ClearErrors
-  FileOpen $R8 "$PLUGINSDIR\ended.txt" r
-  ${If} ${Errors}
-    Return
-  ${EndIf}
-  ${Do}
-    ClearErrors
-    FileReadUTF16LE $R8 $R9
-    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
-    StrCpy $R7 $R9 2
-    ${If} $R7 == "P "
-      StrCpy $R9 $R9 "" 2
-      ${Do}
-        StrCpy $R7 $R9 1 -1
-        ${If} $R7 == "$\r"
-        ${OrIf} $R7 == "$\n"
-          StrCpy $R9 $R9 -1
-        ${Else}
-          ${ExitDo}
-        ${EndIf}
-      ${Loop}
-      ${GetParent} $R9 $R6
-      !insertmacro Helper 'run-unelevated "$R9" "$R6"'
-      Pop $R7
-      ${If} $R7 == 0
-        !insertmacro Report "Programa iniciado de novo: $R9"
-      ${Else}
-        !insertmacro Report "Programa NÃO iniciado de novo: $R9 (inicia no próximo logon)"
-      ${EndIf}
-    ${EndIf}
-  ${Loop}
-  FileClose $R8
-FunctionEnd
-
-; Whatever stops the installation, a service it stopped runs again.
-Function .onInstFailed
-  Call StartStoppedService
 FunctionEnd
 
 Function StartInstalledProgram
@@ -674,8 +517,6 @@ Function RegisterService
     !insertmacro Report "O serviço do Windows não pôde ser registrado: veja acima."
     StrCpy $ServiceOutcome "O serviço do Windows NÃO foi registrado: veja Instalador.log."
     SetErrorLevel ${EXIT_SERVICE_NOT_REGISTERED}
-    ; The service stopped for the upgrade runs again, as it was registered before.
-    Call StartStoppedService
     Return
   ${EndIf}
   !insertmacro Helper "service-start"
@@ -704,8 +545,8 @@ Section "Vigilato" SecProgram
   ${Else}
     SetShellVarContext current
   ${EndIf}
-  ; This run's lines, appended to the installation folder's Instalador.log at its end (every run's stay).
   FileOpen $Log "$PLUGINSDIR\Instalador.log" w
+  FileWriteUTF16LE /BOM $Log ""
   ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
   !insertmacro Report "Instalador do ${PRODUCT} ${VERSION}, $2-$1-$0 $4:$5:$6"
   !insertmacro Report "Pasta de instalação: $INSTDIR"
@@ -736,13 +577,6 @@ Section "Vigilato" SecProgram
     ${EndIf}
   ${EndIf}
   Push $INSTDIR
-  Call ProtectedFolder
-  Pop $Failed
-  ${If} $Failed != ""
-    Push ${EXIT_PROTECTED_FOLDER}
-    Call StopInstallation
-  ${EndIf}
-  Push $INSTDIR
   Call FolderWritable
   Pop $Failed
   ${If} $Failed != ""
@@ -758,26 +592,6 @@ Section "Vigilato" SecProgram
     StrCpy $Failed "O programa anterior não pode ser encerrado, ou suas entradas na inicialização do Windows \
       não podem ser removidas, por este usuário do Windows. Nada foi instalado nem alterado. Instale com \
       um usuário que possa fazê-lo (um administrador)."
-    Push ${EXIT_EARLIER_PROGRAM_KEPT}
-    Call StopInstallation
-  ${EndIf}
-
-  ; A running copy, of this folder or another, is ended before its files are replaced: two would send
-  ; every change twice.
-  ; The desktop views go before the service stops: an operator's "Iniciar" in between would start it again.
-  !insertmacro Helper "stop"
-  Pop $0
-  ; The programs ended ("P" lines) start again if this run gives up.
-  CopyFiles /SILENT "$PLUGINSDIR\report.txt" "$PLUGINSDIR\ended.txt"
-  StrCpy $ProgramsEnded 1
-  StrCpy $Counted 0
-  !insertmacro ForEachReportLine ReportStopped
-  StrCpy $R1 $Counted
-  StrCpy $Counted 0
-  !insertmacro ForEachReportLine ReportBlocked
-  ${If} $0 != 0
-  ${OrIf} $Counted != 0
-    StrCpy $Failed "O programa anterior em execução não pôde ser encerrado. Nada foi instalado nem alterado."
     Push ${EXIT_EARLIER_PROGRAM_KEPT}
     Call StopInstallation
   ${EndIf}
@@ -798,6 +612,22 @@ Section "Vigilato" SecProgram
       Push ${EXIT_SERVICE_NOT_STOPPED}
       Call StopInstallation
     ${EndIf}
+  ${EndIf}
+
+  ; A running copy, of this folder or another, is ended before its files are replaced: two would send
+  ; every change twice.
+  !insertmacro Helper "stop"
+  Pop $0
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportStopped
+  StrCpy $R1 $Counted
+  StrCpy $Counted 0
+  !insertmacro ForEachReportLine ReportBlocked
+  ${If} $0 != 0
+  ${OrIf} $Counted != 0
+    StrCpy $Failed "O programa anterior em execução não pôde ser encerrado. Nada foi instalado nem alterado."
+    Push ${EXIT_EARLIER_PROGRAM_KEPT}
+    Call StopInstallation
   ${EndIf}
   ; Files of the earlier program that this one replaces must be writable now that it has ended.
   !insertmacro CheckReplaceable vigilato.exe
@@ -933,8 +763,7 @@ Section "Vigilato" SecProgram
   StrCpy $Outcome "$Outcome$\r$\nDetalhes em Instalador.log, nessa pasta."
   !insertmacro Report "Instalação concluída."
   FileClose $Log
-  Push "$INSTDIR\Instalador.log"
-  Call AppendLog
+  CopyFiles /SILENT "$PLUGINSDIR\Instalador.log" "$INSTDIR\Instalador.log"
 SectionEnd
 
 Function un.onInit
@@ -953,81 +782,16 @@ Function un.onInit
   ${EndIf}
   InitPluginsDir
   File "/oname=$PLUGINSDIR\installer-helper.exe" "${PROGRAMS}\installer-helper.exe"
-  ; The service is this installation's only when it runs this folder's program: another installation's
-  ; (this uninstaller an old copy left elsewhere) stays as it is.
-  StrCpy $OtherService ""
   !insertmacro Helper "service-installed"
   Pop $0
   ${If} $0 == 0
-    FileOpen $2 "$PLUGINSDIR\report.txt" r
-    FileReadUTF16LE $2 $Line
-    FileClose $2
-    StrCpy $Text $Line "" 2
-    StrCpy $3 '"$INSTDIR\vigilato-service.exe"'
-    StrLen $4 $3
-    StrCpy $5 $Text $4
-    ${If} $5 == $3
-      StrCpy $ServiceMode 1
-      ; Only an administrator removes a service.
-      ${GetParameters} $R0
-      Push $R0
-      Call un.ElevateForService
-    ${Else}
-      StrCpy $OtherService $Text
-    ${EndIf}
+    StrCpy $ServiceMode 1
+    ; Only an administrator removes a service.
+    ${GetParameters} $R0
+    Push $R0
+    Call un.ElevateForService
   ${EndIf}
 FunctionEnd
-
-; Each line of the helper's last report in the details, after the words on the stack.
-Function un.DetailLines
-  Exch $3
-  Push $2
-  ClearErrors
-  FileOpen $2 "$PLUGINSDIR\report.txt" r
-  ${IfNot} ${Errors}
-    ${Do}
-      ClearErrors
-      FileReadUTF16LE $2 $Line
-      ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
-      StrCpy $Kind $Line 1
-      StrCpy $Text $Line -2 2
-      ${If} $Kind == "K"
-        DetailPrint "$3 de outra instalação, mantido: $Text"
-      ${ElseIf} $Kind == "P"
-        ; (the full path of a program ended, for the installer)
-      ${Else}
-        DetailPrint "$3 $Text"
-      ${EndIf}
-    ${Loop}
-    FileClose $2
-  ${EndIf}
-  Pop $2
-  Pop $3
-FunctionEnd
-
-; Removes a shortcut of the menus when it starts a file of FOLDER.
-!macro un.RemoveShortcut SHORTCUT FOLDER
-  !insertmacro Helper 'remove-shortcut "${SHORTCUT}" "${FOLDER}"'
-  Pop $0
-  Push "Atalho:"
-  Call un.DetailLines
-!macroend
-
-; Removes the uninstall and settings keys of HIVE when they name this installation's folder.
-!macro un.RemoveKeysIfOurs HIVE
-  ReadRegStr $0 ${HIVE} "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $0 == $DataFolder
-    DeleteRegKey ${HIVE} "${UNINSTALL_KEY}"
-  ${ElseIf} $0 != ""
-    DetailPrint "Entrada de desinstalação de outra instalação, mantida: $0"
-  ${EndIf}
-  ReadRegStr $0 ${HIVE} "${SETTINGS_KEY}" "InstallDir"
-  ${If} $0 == $DataFolder
-    DeleteRegKey ${HIVE} "${SETTINGS_KEY}"
-  ${ElseIf} $0 != ""
-    DetailPrint "Configurações de outra instalação no registro, mantidas: $0"
-  ${EndIf}
-!macroend
 
 ; The helper's last report in the details.
 Function un.DetailReport
@@ -1045,27 +809,16 @@ Function un.DetailReport
   ${EndIf}
 FunctionEnd
 
-; The shortcuts this installation made: those that start its programs (another installation's stay).
 !macro RemoveShortcuts
-  !insertmacro un.RemoveShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$DataFolder"
-  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$DataFolder"
-  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk" "$INSTDIR"
-  !insertmacro un.RemoveShortcut "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk" "$DataFolder"
+  Delete "$SMSTARTUP\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Desinstalar o ${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Leia-me.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
 !macroend
 
 Section "Uninstall"
-  ; Only the copies that run this installation's program end (asked to close, by force after 15 s): a
-  ; vigilato.exe of another folder is another installation's.
-  !insertmacro Helper 'stop-in "$DataFolder"'
-  Pop $0
-  Push "Programa:"
-  Call un.DetailLines
-  ; The process may still be letting go of its files once it has ended.
-  Sleep 1000
-  ${If} $OtherService != ""
-    DetailPrint "Serviço Vigilato de outra instalação, mantido: $OtherService"
-  ${EndIf}
+  Call un.EndRunningProgram
   ${If} $ServiceMode == 1
     !insertmacro Helper "service-remove"
     Pop $0
@@ -1079,7 +832,8 @@ Section "Uninstall"
     !insertmacro RemoveShortcuts
     ; The service's status for the desktop program; its logs stay in LOG.
     RMDir /r "$DataFolder\Status"
-    !insertmacro un.RemoveKeysIfOurs HKLM
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
   ${EndIf}
   SetShellVarContext current
   !insertmacro RemoveShortcuts
@@ -1108,5 +862,6 @@ Section "Uninstall"
     Delete "$INSTDIR\Desinstalar.exe"
     RMDir "$INSTDIR"
   ${EndIf}
-  !insertmacro un.RemoveKeysIfOurs HKCU
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
 SectionEnd

@@ -62,31 +62,6 @@ build_installer "$installer"
 
 shows_own_icon "$installer" || fail "the installer shows another icon than the program's"
 
-# A data folder under Program Files or the Windows folder is refused before anything changes: the
-# program could not write its settings and logs there. (/D= and _?= take the rest of the command line,
-# unquoted: a folder with blanks goes as separate words, which Wine joins with one blank.)
-unquoted() { read -r -a words <<<"$1"; }
-for protected in 'C:\Program Files\Vigilato' 'C:\Program Files (x86)\Vigilato' 'C:\windows\Vigilato' \
-  'c:\PROGRAM FILES\Posto\Vigilato'; do
-  status=0
-  unquoted "/D=$protected"
-  "$wine_run" x64 "$installer" /S "${words[@]}" </dev/null >/dev/null 2>&1 || status=$?
-  [ "$status" -eq 8 ] || fail "installing into $protected ended with $status, not 8"
-  linux_path=$VIGILATO_WINEPREFIX/drive_c/$(tr '\\' / <<<"${protected#?:\\}")
-  [ ! -e "$linux_path" ] || fail "installing into $protected made the folder"
-  temp_log=$(find "$VIGILATO_WINEPREFIX/drive_c/users" -name Vigilato-Instalador.log | head -n 1)
-  [ -n "$temp_log" ] || fail "the refusal of $protected left no log in %TEMP%"
-  iconv -f UTF-16LE -t UTF-8 "$temp_log" | tail -n 1 | grep -q -F "Instale em C:\Vigilato" ||
-    fail "the refusal of $protected was not logged with the folder it proposes"
-done
-# A folder that merely starts like one is not refused.
-status=0
-"$wine_run" x64 "$installer" /S '/D=C:\Program' 'Files' 'Posto' </dev/null >/dev/null 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "installing into C:\Program Files Posto ended with $status"
-[ -f "$VIGILATO_WINEPREFIX/drive_c/Program Files Posto/vigilato.exe" ] || fail "nothing was installed into C:\Program Files Posto"
-"$wine_run" x64 'C:\Program Files Posto\Desinstalar.exe' /S '_?=C:\Program' 'Files' 'Posto' </dev/null >/dev/null 2>&1 ||
-  fail "the uninstall of C:\Program Files Posto failed"
-
 folder='C:\Posto\Vigilato'
 "$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
 
@@ -148,26 +123,6 @@ wait_for 120 network_error || fail "the program started from its shortcut logged
   fail "the installed program did not use the installed client and its message file"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "the program wrote into the current folder it was started from"
 
-# The uninstaller an old installation left in another folder removes that installation alone: this one's
-# running program, its shortcuts and its entries stay (the program is ended by its process's image, not
-# by its name; the shortcuts and keys are removed only where they name the uninstaller's folder).
-old_folder=$VIGILATO_WINEPREFIX/drive_c/Antigo
-mkdir -p "$old_folder"
-cp "$install/Desinstalar.exe" "$old_folder/Desinstalar.exe"
-status=0
-"$wine_run" x64 'C:\Antigo\Desinstalar.exe' /S '_?=C:\Antigo' </dev/null >/dev/null 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "the old copy's uninstall ended with $status"
-kill -0 "$program_pid" 2>/dev/null || fail "another folder's uninstaller ended the running program"
-for link in "$startup" "$menu/Vigilato/Vigilato.lnk" "$menu/Vigilato/Desinstalar o Vigilato.lnk" "$leia_me_link"; do
-  [ -f "$link" ] || fail "another folder's uninstaller removed $link"
-done
-reg_query "$uninstall_key" | grep -q "DisplayVersion *REG_SZ *$version\$" ||
-  fail "another folder's uninstaller removed the uninstall entry"
-reg_query 'HKCU\Software\Vigilato' | grep -q -F "$folder" || fail "another folder's uninstaller removed the settings key"
-for file in "${shipped[@]}" Desinstalar.exe; do
-  [ -f "$install/$file" ] || fail "another folder's uninstaller removed $file"
-done
-
 # An upgrade while it runs: it is ended, and the edited settings and the logs stay as they were.
 printf 'Versao=anterior\r\n' >>"$install/Vigilato.ini"
 cp "$install/Vigilato.ini" "$work/edited.ini"
@@ -182,23 +137,13 @@ for log in "$work"/logs-before/*; do
     fail "the upgrade changed or removed $(basename "$log")"
 done
 [ -f "$install/vigilato.exe" ] && [ -f "$startup" ] || fail "the upgrade left the program or its shortcut out"
-# Each run's lines are added to Instalador.log, with the run's date: the first install's stay.
-runs=$(iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" |
-  grep -c -E "Instalador do Vigilato $version, [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}" || true)
-[ "$runs" -eq 2 ] || fail "Instalador.log holds $runs runs, not the install's and the upgrade's"
 
-# A silent uninstall as a script runs it to get its exit code: a copy of the uninstaller run outside the
-# folder with _?= naming it, which it waits for (run as Desinstalar.exe /S it hands over to such a copy of
-# its own and returns at once). Everything is gone when it returns.
-temp_uninstaller=$VIGILATO_WINEPREFIX/drive_c/Desinstalar-Vigilato.exe
-cp "$install/Desinstalar.exe" "$temp_uninstaller"
-status=0
-"$wine_run" x64 'C:\Desinstalar-Vigilato.exe' /S "_?=$folder" </dev/null >/dev/null 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "the silent uninstall ended with $status"
-[ ! -e "$install/Desinstalar.exe" ] || fail "the uninstaller in the folder was not removed"
-rm -f "$temp_uninstaller"
+# A silent uninstall: the uninstaller runs on from a copy of itself, so its end is waited for.
+"$wine_run" x64 "$install/Desinstalar.exe" /S </dev/null >/dev/null 2>&1 || fail "the silent uninstall failed"
+wait_for 60 missing "$install/Desinstalar.exe" || fail "the uninstaller did not remove itself"
+# Its entry is the last thing it removes.
 no_entry() { ! reg_query "$uninstall_key" | grep -q DisplayVersion; }
-no_entry || fail "the uninstall left its entry"
+wait_for 60 no_entry || fail "the uninstall left its entry"
 for file in "${shipped[@]}"; do
   [ ! -e "$install/$file" ] || fail "the uninstall left $file"
 done

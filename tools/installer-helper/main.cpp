@@ -13,15 +13,8 @@
 //                                         for each of them this user cannot remove or end; exit 1 with "B"
 //   installer-helper stop REPORT          ends every running vigilato.exe: asked to close (WM_CLOSE to its
 //                                         windows, as Windows asks a program to end), ended by force if it
-//                                         has not gone after 15 s: an "S" line for each, then "P" with its
-//                                         program's full path (to start it again if the installation gives
-//                                         up), "B" for each still running; exit 1 with "B"
-//   installer-helper stop-in FOLDER REPORT
-//                                         as "stop", for the copies whose process runs FOLDER's program
-//                                         alone (the uninstaller's: by the image's full path, never by name)
-//   installer-helper remove-shortcut SHORTCUT FOLDER REPORT
-//                                         deletes SHORTCUT when it starts a file of FOLDER ("R"); another
-//                                         folder's stays ("K"); "B" and exit 1 when it cannot be deleted
+//                                         has not gone after 15 s: an "S" line for each, "B" for each still
+//                                         running; exit 1 with "B"
 //   installer-helper remove KEEP REPORT   removes the start-up entries "check" named: an "R" line for each,
 //                                         "B" for each that could not be removed; exit 1 with "B"
 // With the installer's option to monitor with nobody logged on (station_service.h, elevation.h):
@@ -444,15 +437,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM search_address) {
   return TRUE;
 }
 
-// Whether `path` names a file directly in `folder`, whatever the spelling of either.
-bool LiesIn(const std::wstring& path, const std::wstring& folder) {
-  return !path.empty() && SameText(Canonical(FolderOf(path)), Canonical(folder));
-}
-
-// Ends the running copies, of every folder when `folder` is empty, else only those whose process runs
-// the program of `folder` (by its image's full path: a copy whose path this user may not read is not
-// proven to be that folder's, and stays).
-int Stop(const std::wstring& folder, Report& report) {
+int Stop(Report& report) {
   struct Ending {
     RunningCopy copy;
     HANDLE process;
@@ -461,7 +446,6 @@ int Stop(const std::wstring& folder, Report& report) {
   std::vector<Ending> endings;
   int failed = 0;
   for (const auto& copy : RunningCopies()) {
-    if (!folder.empty() && !LiesIn(copy.path, folder)) continue;
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, copy.pid);
     if (process == nullptr) {
       report.Line(L'B',
@@ -491,12 +475,10 @@ int Stop(const std::wstring& folder, Report& report) {
     const std::wstring what = DescribeCopy(ending.copy);
     if (WaitForSingleObject(ending.process, 0) == WAIT_OBJECT_0) {
       report.Line(L'S', what + L": encerrado em ordem");
-      if (!ending.copy.path.empty()) report.Line(L'P', ending.copy.path);
     } else if (TerminateProcess(ending.process, 1) &&
                WaitForSingleObject(ending.process, 10000) == WAIT_OBJECT_0) {
       report.Line(L'S', what + L": não fechou em " + std::to_wstring(kCloseWaitMs / 1000) +
                             L" s e foi encerrado à força");
-      if (!ending.copy.path.empty()) report.Line(L'P', ending.copy.path);
     } else {
       report.Line(L'B', L"não encerrado: " + what + L" (" + SystemMessage(GetLastError()) + L")");
       ++failed;
@@ -508,23 +490,6 @@ int Stop(const std::wstring& folder, Report& report) {
 
 int Remove(const std::wstring& keep, Report& report) {
   return ForEachProgramEntry(keep, report, RemoveEntry) == 0 ? 0 : 1;
-}
-
-// Deletes the shortcut when it starts a file of `folder`: an "R" line; one of another folder (another
-// installation's) stays, with a "K" line. No shortcut: nothing to do.
-int RemoveShortcut(const std::wstring& shortcut, const std::wstring& folder, Report& report) {
-  if (!FileExists(shortcut)) return 0;
-  const std::wstring target = ShortcutTarget(shortcut);
-  if (!LiesIn(target, folder)) {
-    report.Line(L'K', shortcut + L" (" + target + L")");
-    return 0;
-  }
-  if (!DeleteFileW(shortcut.c_str())) {
-    report.Line(L'B', L"não removido: " + shortcut + L" (" + SystemMessage(GetLastError()) + L")");
-    return 1;
-  }
-  report.Line(L'R', shortcut);
-  return 0;
 }
 
 int PlainFolder(const std::wstring& folder, Report& report) {
@@ -552,16 +517,15 @@ int wmain(int argc, wchar_t** argv) {
   const std::set<std::wstring> with_report_only = {L"find",         L"stop",          L"service-installed",
                                                    L"service-stop", L"service-start", L"service-remove",
                                                    L"elevated"};
-  const std::set<std::wstring> with_one = {L"check",        L"remove",        L"program-folder",
-                                           L"plain-folder", L"folder-rights", L"stop-in"};
-  const std::set<std::wstring> with_two = {L"run-elevated", L"run-unelevated", L"service-register",
-                                           L"remove-shortcut"};
+  const std::set<std::wstring> with_one = {L"check", L"remove", L"program-folder", L"plain-folder",
+                                           L"folder-rights"};
+  const std::set<std::wstring> with_two = {L"run-elevated", L"run-unelevated", L"service-register"};
   if (!((with_report_only.count(command) != 0 && argc == 3) || (with_one.count(command) != 0 && argc == 4) ||
         (with_two.count(command) != 0 && argc == 5))) {
     std::fputws(
         L"usage: installer-helper find|stop|service-installed|service-stop|service-start|service-remove|"
-        L"elevated REPORT | check|remove KEEP REPORT | program-folder|plain-folder|folder-rights|stop-in "
-        L"FOLDER REPORT | remove-shortcut SHORTCUT FOLDER REPORT | "
+        L"elevated REPORT | check|remove KEEP REPORT | program-folder|plain-folder|folder-rights FOLDER "
+        L"REPORT | "
         L"service-register PROGRAM_FOLDER DATA_FOLDER REPORT | run-elevated PROGRAM ARGUMENTS REPORT | "
         L"run-unelevated PROGRAM FOLDER REPORT\n",
         stderr);
@@ -573,9 +537,7 @@ int wmain(int argc, wchar_t** argv) {
   int status = 0;
   if (command == L"find") status = Find(report);
   if (command == L"check") status = Check(argv[2], report);
-  if (command == L"stop") status = Stop({}, report);
-  if (command == L"stop-in") status = Stop(argv[2], report);
-  if (command == L"remove-shortcut") status = RemoveShortcut(argv[2], argv[3], report);
+  if (command == L"stop") status = Stop(report);
   if (command == L"remove") status = Remove(argv[2], report);
   if (command == L"service-installed") status = station_service::Installed(report);
   if (command == L"program-folder") status = station_service::PrepareProgramFolder(argv[2], report);
