@@ -63,7 +63,12 @@ build_installer "$installer"
 shows_own_icon "$installer" || fail "the installer shows another icon than the program's"
 
 folder='C:\Posto\Vigilato'
-"$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || fail "the silent install failed"
+status=0
+"$wine_run" x64 "$installer" /S "/D=$folder" </dev/null >/dev/null 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  iconv -f UTF-16LE -t UTF-8 "$install/Instalador.log" >&2 || true
+  fail "the silent install failed with exit code $status"
+fi
 
 shipped=(vigilato.exe cortessa-encode.exe abastix-sim.exe LEIA-ME.txt)
 # The Firebird client's files; installer-helper.exe ($4) runs from the installer's own files only.
