@@ -4,7 +4,7 @@ reported and what exists is not. Without this, a check that silently passes ever
 
     docs_checks_catch_faults.py
 """
-import importlib.util
+import importlib
 import sys
 import tempfile
 from pathlib import Path
@@ -13,10 +13,10 @@ HERE = Path(__file__).resolve().parent
 
 
 def load(name):
-    spec = importlib.util.spec_from_file_location(name, HERE / f"{name}.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The checker of that name beside this file, as a module."""
+    if str(HERE) not in sys.path:
+        sys.path.insert(0, str(HERE))
+    return importlib.import_module(name)
 
 
 docs = load("docs_quote_what_exists")
@@ -61,7 +61,7 @@ SPANS = [
     ("src/app/worker_host.h", False),
     ("src/app/worker_gone.h", True),
     ("tests/<folder>/*_test.cpp", False),
-    ("tests/<folder>/*_spec.cpp", True),
+    ("tests/<folder>/*_probe.cpp", True),
     ("worker_host.h", False),
     ("worker_guard.h", True),
     ("ctest -R SettingsTest --output-on-failure", False),
